@@ -1,0 +1,55 @@
+#include "app/Application.h"
+
+#include "app/Settings.h"
+#include "card/CardConnection.h"
+#include "card/SystemCardDevice.h"
+#include "mainwindow/frmMain.h"
+#include "platform/Clock.h"
+#include "platform/InstanceLock.h"
+#include "platform/ProgramEnd.h"
+#include "platform/VolumeLabels.h"
+#include "store/MessageStore.h"
+#include "ui/MessageBoxPrompts.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QSettings>
+#include <QTranslator>
+
+struct Application::Parts {
+    QSettings store{QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Vorlix"),
+                    QStringLiteral("Vorlix")};
+    Settings settings{store};
+    SystemVolumeLabels labels{&store};
+    SystemCardDevice device{labels};
+    SystemClock clock;
+    CardConnection card{device, clock};
+    MessageBoxPrompts prompts;
+    ImmediateProgramEnd programEnd;
+    LockFileInstanceLock instance;
+    MessageStore messages{card, labels, prompts, programEnd};
+    frmMain window{MainServices{settings, card, messages, clock, prompts, programEnd, instance}};
+};
+
+Application::Application() : parts_(std::make_unique<Parts>()) { parts_->prompts.setParent(&parts_->window); }
+
+Application::~Application() = default;
+
+bool Application::start() {
+    if (!parts_->window.load())
+        return false;
+    parts_->window.show();
+    return true;
+}
+
+void installJapaneseTranslations() {
+    const QString path = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const char* name : {"qtbase_ja", "qt_ja"}) {
+        auto* translator = new QTranslator(QCoreApplication::instance());
+        if (translator->load(QLatin1StringView(name), path))
+            QCoreApplication::installTranslator(translator);
+        else
+            delete translator;
+    }
+}

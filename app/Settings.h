@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+
+class QSettings;
+
+// The program's settings: the main window's placement (section "Settings") and the fourteen options
+// of section "Pager". Read once at start-up, changed in memory, written once at a normal exit.
+class Settings final {
+public:
+    struct Placement {
+        float MainLeft = 1000;
+        float MainTop = 1000;
+        float MainWidth = 6500;
+        float MainHeight = 6500;
+    };
+
+    explicit Settings(QSettings& store);
+
+    Placement readPlacement() const;
+    void writePlacement(const Placement& placement);
+
+    // The fourteen options, read and written in the order of their keys.
+    void readOptions();
+    void writeOptions();
+
+    // The options in memory, named by their keys.
+    QString Size = QStringLiteral("small");
+    QString Color = QStringLiteral("BLUE");
+    qint16 Velocity = 50;
+    qint16 MsgNum = 10;
+    qint16 Check = 1;
+    qint16 Alarm = 1;
+    qint16 Medium_Interval = 50;
+    QString Server;
+    QString MailAddress;
+    QString Tavicall;
+    qint16 Signature = 1;
+    QString SepalateType = QStringLiteral("none");
+    qint16 TimeLag = 2;
+    QString MapType = QStringLiteral("使用しない");
+
+    QSettings& store() { return store_; }
+
+    // A stored number: the leading decimal number of the text (leading blanks skipped, a text without
+    // a number gives 0), rounded to the nearest integer with halves to the even neighbour, and clamped
+    // to the 16-bit range.
+    static qint16 parseNumber(const QString& text);
+    // The stored form of a number: a blank before a value that is not negative ("50" is " 50").
+    static QString numberText(qint16 value);
+    // The shortest decimal text of a placement value ("1000").
+    static QString placementText(float value);
+
+private:
+    QString readText(const QString& key, const QString& fallback) const;
+    qint16 readNumber(const QString& key, qint16 fallback) const;
+
+    QSettings& store_;
+};

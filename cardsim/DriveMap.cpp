@@ -1,0 +1,188 @@
+#include "DriveMap.h"
+
+#include "SimCard.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <system_error>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#endif
+
+namespace cardsim {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::optional<std::string> readTextFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The names of /dev/disk/by-label write bytes that are not safe in a file name (blanks, slashes) as
+// \xNN.
+std::string unescapeLabelName(std::string_view name) {
+    std::string out;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x' && hexDigit(name[i + 2]) >= 0 &&
+            hexDigit(name[i + 3]) >= 0) {
+            out += static_cast<char>(hexDigit(name[i + 2]) * 16 + hexDigit(name[i + 3]));
+            i += 3;
+        } else {
+            out += name[i];
+        }
+    }
+    return out;
+}
+
+// The mount table writes blanks, tabs, line ends and backslashes in paths as \NNN (octal).
+std::string unescapeMountPath(std::string_view path) {
+    std::string out;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (path[i] == '\\' && i + 3 < path.size() && path[i + 1] >= '0' && path[i + 1] <= '3' &&
+            path[i + 2] >= '0' && path[i + 2] <= '7' && path[i + 3] >= '0' && path[i + 3] <= '7') {
+            out += static_cast<char>((path[i + 1] - '0') * 64 + (path[i + 2] - '0') * 8 + (path[i + 3] - '0'));
+            i += 3;
+        } else {
+            out += path[i];
+        }
+    }
+    return out;
+}
+
+fs::path canonicalOrEmpty(const fs::path& p) {
+    std::error_code ec;
+    fs::path c = fs::canonical(p, ec);
+    return ec ? fs::path() : c;
+}
+
+struct Mount {
+    std::string device; // major:minor
+    std::string source;
+};
+
+// The mount whose mount point is `folder` and whose root is the root of its filesystem; the last
+// such line wins, since a later mount hides an earlier one on the same point.
+std::optional<Mount> findMount(const fs::path& folder, std::string_view mountInfo) {
+    std::optional<Mount> found;
+    std::istringstream lines{std::string(mountInfo)};
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::vector<std::string> f{std::istream_iterator<std::string>(fields), std::istream_iterator<std::string>()};
+        // id, parent, major:minor, root, mount point, options, optional fields..., "-", type, source, ...
+        std::size_t dash = 6;
+        while (dash < f.size() && f[dash] != "-")
+            ++dash;
+        if (f.size() < 5 || dash + 2 >= f.size())
+            continue;
+        if (unescapeMountPath(f[3]) != "/" || fs::path(unescapeMountPath(f[4])) != folder)
+            continue;
+        found = Mount{f[2], unescapeMountPath(f[dash + 2])};
+    }
+    return found;
+}
+
+bool sameDevice(const fs::path& labelLink, const Mount& mount) {
+#ifndef _WIN32
+    struct stat st {};
+    unsigned major = 0, minor = 0;
+    char colon = 0;
+    std::istringstream numbers(mount.device);
+    if (::stat(labelLink.c_str(), &st) == 0 && S_ISBLK(st.st_mode) && (numbers >> major >> colon >> minor) &&
+        colon == ':' && st.st_rdev == makedev(major, minor))
+        return true;
+#endif
+    if (mount.source.empty() || mount.source.front() != '/')
+        return false;
+    const fs::path target = canonicalOrEmpty(labelLink);
+    return !target.empty() && target == canonicalOrEmpty(mount.source);
+}
+
+} // namespace
+
+DriveMap parseDriveMap(std::string_view spec) {
+    DriveMap map;
+    while (!spec.empty()) {
+        const std::size_t semicolon = spec.find(';');
+        const std::string_view entry = spec.substr(0, semicolon);
+        spec = semicolon == std::string_view::npos ? std::string_view() : spec.substr(semicolon + 1);
+        if (entry.size() < 3 || entry[1] != '=')
+            continue;
+        char letter = entry[0];
+        if (letter >= 'a' && letter <= 'z')
+            letter = static_cast<char>(letter - 'a' + 'A');
+        if (letter < 'D' || letter > 'I')
+            continue;
+        // A letter given twice keeps its first folder.
+        map.emplace(letter, fs::path(std::string(entry.substr(2))));
+    }
+    return map;
+}
+
+DriveMap driveMapFromEnvironment() {
+    const char* spec = std::getenv("VORLIX_DRIVES");
+    return spec ? parseDriveMap(spec) : DriveMap();
+}
+
+std::optional<std::string> mountedVolumeLabel(const fs::path& folder, std::string_view mountInfo,
+                                              const fs::path& byLabelFolder) {
+    const fs::path canonical = canonicalOrEmpty(folder);
+    if (canonical.empty())
+        return std::nullopt;
+    const std::optional<Mount> mount = findMount(canonical, mountInfo);
+    if (!mount)
+        return std::nullopt;
+    std::error_code ec;
+    for (fs::directory_iterator it(byLabelFolder, ec), end; !ec && it != end; it.increment(ec))
+        if (sameDevice(it->path(), *mount))
+            return unescapeLabelName(it->path().filename().string());
+    return std::nullopt;
+}
+
+std::optional<std::string> volumeLabel(const fs::path& folder) {
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec))
+        return std::nullopt;
+#ifndef _WIN32
+    if (const std::optional<std::string> mountInfo = readTextFile("/proc/self/mountinfo"))
+        if (std::optional<std::string> label = mountedVolumeLabel(folder, *mountInfo, "/dev/disk/by-label"))
+            return label;
+#endif
+    std::optional<std::string> text = readTextFile(folder / ".volumelabel");
+    if (!text)
+        return std::nullopt;
+    std::string line = text->substr(0, text->find('\n'));
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return line;
+}
+
+std::optional<fs::path> findCardFolder(const DriveMap& drives) {
+    for (char letter = 'D'; letter <= 'I'; ++letter) {
+        const auto it = drives.find(letter);
+        if (it != drives.end() && volumeLabel(it->second) == std::optional<std::string>(kVolumeLabel))
+            return it->second;
+    }
+    return std::nullopt;
+}
+
+} // namespace cardsim

@@ -1,0 +1,459 @@
+#include "SimCard.h"
+
+// The card's memory (.card/memory.dat) is an image in the format of MESSAGE.DAT, always complete:
+// the 21-byte header and all 411 slots (49,341 bytes).
+//
+//   header offset 2   FirstSlot, the slot of the newest message (0 when the card is empty)
+//   header offset 4   the next message number to assign, 32 bits little-endian (header words 3
+//                     and 4, which the program reads but does not interpret)
+//   header offset 10  MessageCount
+//   everything else of the header is zero
+//
+// The chain runs from FirstSlot through each slot's NextSlot, newest first; the oldest message's
+// NextSlot is 0. A slot that is not in the chain is free and all zero; a new page takes the free slot
+// with the lowest number, so deleted slots are reused. A refresh copies the image unchanged to
+// MESSAGE.DAT.
+//
+// Every write replaces the file whole: the bytes go to a temporary file in the same folder, which is
+// then renamed over the old one, so a reader sees the old or the new file and never half of one.
+// Changes of the memory take an exclusive lock on .card/lock for their whole read-change-write, so
+// that pages from vorlix-card and commands from the program's driver do not lose each other's work.
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
+
+namespace cardsim {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kImageSize = kHeaderSize + static_cast<std::size_t>(kCapacity) * kSlotSize;
+
+constexpr std::size_t kFirstSlotOffset = 2;
+constexpr std::size_t kNextNumberOffset = 4;
+constexpr std::size_t kCountOffset = 10;
+
+// Slot fields.
+constexpr std::size_t kNextSlot = 0;
+constexpr std::size_t kState = 6;
+constexpr std::size_t kNumber = 7;
+constexpr std::size_t kYear = 11;
+constexpr std::size_t kMonth = 12;
+constexpr std::size_t kDay = 13;
+constexpr std::size_t kHour = 14;
+constexpr std::size_t kMinute = 15;
+constexpr std::size_t kCallType = 17;
+constexpr std::size_t kText = 19;
+
+fs::path memoryPath(const fs::path& dir) { return dir / ".card" / "memory.dat"; }
+fs::path messageFilePath(const fs::path& dir) { return dir / "MESSAGE.DAT"; }
+fs::path lockPath(const fs::path& dir) { return dir / ".card" / "lock"; }
+
+void fail(std::string* error, std::string text) {
+    if (error)
+        *error = std::move(text);
+}
+
+using Bytes = std::vector<unsigned char>;
+
+std::optional<Bytes> readWholeFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad())
+        return std::nullopt;
+    return bytes;
+}
+
+// Writes `bytes` as `file` through a temporary file in the same folder and a rename.
+bool writeFileAtomically(const fs::path& file, const void* bytes, std::size_t size) {
+    static std::atomic<unsigned> counter{0};
+#ifdef _WIN32
+    const unsigned long pid = GetCurrentProcessId();
+#else
+    const unsigned long pid = static_cast<unsigned long>(getpid());
+#endif
+    const fs::path temp = file.parent_path() / ("." + file.filename().string() + "." + std::to_string(pid) +
+                                                "." + std::to_string(counter++) + ".tmp");
+    std::FILE* out = std::fopen(temp.string().c_str(), "wb");
+    if (!out)
+        return false;
+    // No fsync: the rename is what keeps readers from half a file, and a simulated card need not
+    // survive a power cut.
+    bool ok = std::fwrite(bytes, 1, size, out) == size;
+    ok = std::fclose(out) == 0 && ok;
+    std::error_code ec;
+    if (ok)
+        fs::rename(temp, file, ec);
+    if (!ok || ec) {
+        fs::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
+
+// An exclusive lock on the card's lock file, held for the lifetime of the object.
+class MemoryLock final {
+public:
+    explicit MemoryLock(const fs::path& dir) {
+#ifdef _WIN32
+        handle_ = CreateFileW(lockPath(dir).wstring().c_str(), GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle_ == INVALID_HANDLE_VALUE)
+            return;
+        OVERLAPPED whole{};
+        locked_ = LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole) != 0;
+#else
+        fd_ = ::open(lockPath(dir).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd_ < 0)
+            return;
+        int rc;
+        do
+            rc = flock(fd_, LOCK_EX);
+        while (rc != 0 && errno == EINTR);
+        locked_ = rc == 0;
+#endif
+    }
+    ~MemoryLock() {
+#ifdef _WIN32
+        if (handle_ != INVALID_HANDLE_VALUE) {
+            if (locked_) {
+                OVERLAPPED whole{};
+                UnlockFileEx(handle_, 0, MAXDWORD, MAXDWORD, &whole);
+            }
+            CloseHandle(handle_);
+        }
+#else
+        if (fd_ >= 0)
+            ::close(fd_); // closing the last descriptor releases the lock
+#endif
+    }
+    MemoryLock(const MemoryLock&) = delete;
+    MemoryLock& operator=(const MemoryLock&) = delete;
+
+    bool locked() const { return locked_; }
+
+private:
+#ifdef _WIN32
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+#else
+    int fd_ = -1;
+#endif
+    bool locked_ = false;
+};
+
+// The memory image with its fields.
+class Image final {
+public:
+    Image() : bytes_(kImageSize, 0) { setNextNumber(1); }
+
+    // Takes a file's bytes; nothing when they are not a well-formed memory image.
+    static std::optional<Image> fromBytes(Bytes bytes) {
+        if (bytes.size() != kImageSize)
+            return std::nullopt;
+        Image image;
+        image.bytes_ = std::move(bytes);
+        if (!image.validChain())
+            return std::nullopt;
+        return image;
+    }
+
+    const Bytes& bytes() const { return bytes_; }
+
+    std::uint32_t nextNumber() const { return get32(kNextNumberOffset); }
+    void setNextNumber(std::uint32_t n) { put32(kNextNumberOffset, n); }
+
+    // The slot numbers of the chain, newest first.
+    std::vector<int> chain() const {
+        std::vector<int> slots;
+        int slot = get16(kFirstSlotOffset);
+        for (int i = 0; i < get16(kCountOffset); ++i) {
+            slots.push_back(slot);
+            slot = get16(slotOffset(slot) + kNextSlot);
+        }
+        return slots;
+    }
+
+    // Rewrites FirstSlot, MessageCount and the NextSlot links for `slots`, newest first.
+    void setChain(const std::vector<int>& slots) {
+        put16(kFirstSlotOffset, slots.empty() ? 0 : slots.front());
+        put16(kCountOffset, static_cast<int>(slots.size()));
+        for (std::size_t i = 0; i < slots.size(); ++i)
+            put16(slotOffset(slots[i]) + kNextSlot, i + 1 < slots.size() ? slots[i + 1] : 0);
+    }
+
+    Page page(int slot) const {
+        const std::size_t at = slotOffset(slot);
+        Page p;
+        p.number = get32(at + kNumber);
+        p.state = bytes_[at + kState];
+        p.year = bytes_[at + kYear];
+        p.month = bytes_[at + kMonth];
+        p.day = bytes_[at + kDay];
+        p.hour = bytes_[at + kHour];
+        p.minute = bytes_[at + kMinute];
+        p.callType = static_cast<char>(bytes_[at + kCallType]);
+        const unsigned char* text = bytes_.data() + at + kText;
+        const void* nul = std::memchr(text, 0, kTextBytes);
+        const std::size_t length =
+            nul ? static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - text) : kTextBytes;
+        p.text.assign(reinterpret_cast<const char*>(text), length);
+        return p;
+    }
+
+    // Writes a page into a slot, leaving its NextSlot to setChain.
+    void setPage(int slot, const Page& p) {
+        const std::size_t at = slotOffset(slot);
+        const auto next = get16(at + kNextSlot);
+        std::fill_n(bytes_.begin() + static_cast<std::ptrdiff_t>(at), kSlotSize, 0);
+        put16(at + kNextSlot, next);
+        bytes_[at + kState] = p.state;
+        put32(at + kNumber, p.number);
+        bytes_[at + kYear] = p.year;
+        bytes_[at + kMonth] = p.month;
+        bytes_[at + kDay] = p.day;
+        bytes_[at + kHour] = p.hour;
+        bytes_[at + kMinute] = p.minute;
+        bytes_[at + kCallType] = static_cast<unsigned char>(p.callType);
+        std::memcpy(bytes_.data() + at + kText, p.text.data(), p.text.size()); // the NUL is already there
+    }
+
+    void setState(int slot, std::uint8_t state) { bytes_[slotOffset(slot) + kState] = state; }
+    void clearSlot(int slot) {
+        std::fill_n(bytes_.begin() + static_cast<std::ptrdiff_t>(slotOffset(slot)), kSlotSize, 0);
+    }
+
+    // The lowest slot number that is not in `chain`.
+    static int freeSlot(const std::vector<int>& chain) {
+        std::array<bool, kCapacity + 1> used{};
+        for (int slot : chain)
+            used[static_cast<std::size_t>(slot)] = true;
+        for (int slot = 1; slot <= kCapacity; ++slot)
+            if (!used[static_cast<std::size_t>(slot)])
+                return slot;
+        return 0;
+    }
+
+private:
+    static std::size_t slotOffset(int slot) {
+        return kHeaderSize + static_cast<std::size_t>(slot - 1) * kSlotSize;
+    }
+
+    // The count lies in 0..411 and the chain visits that many distinct slots in 1..411.
+    bool validChain() const {
+        const int count = get16(kCountOffset);
+        if (count < 0 || count > kCapacity)
+            return false;
+        std::array<bool, kCapacity + 1> seen{};
+        int slot = get16(kFirstSlotOffset);
+        for (int i = 0; i < count; ++i) {
+            if (slot < 1 || slot > kCapacity || seen[static_cast<std::size_t>(slot)])
+                return false;
+            seen[static_cast<std::size_t>(slot)] = true;
+            slot = get16(slotOffset(slot) + kNextSlot);
+        }
+        return true;
+    }
+
+    int get16(std::size_t at) const {
+        return static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes_[at] | bytes_[at + 1] << 8));
+    }
+    void put16(std::size_t at, int value) {
+        const auto v = static_cast<std::uint16_t>(value);
+        bytes_[at] = static_cast<unsigned char>(v & 0xFF);
+        bytes_[at + 1] = static_cast<unsigned char>(v >> 8);
+    }
+    std::uint32_t get32(std::size_t at) const {
+        return static_cast<std::uint32_t>(bytes_[at]) | static_cast<std::uint32_t>(bytes_[at + 1]) << 8 |
+               static_cast<std::uint32_t>(bytes_[at + 2]) << 16 | static_cast<std::uint32_t>(bytes_[at + 3]) << 24;
+    }
+    void put32(std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bytes_[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(v >> (8 * i) & 0xFF);
+    }
+
+    Bytes bytes_;
+};
+
+std::optional<Image> loadMemory(const fs::path& dir) {
+    std::optional<Bytes> bytes = readWholeFile(memoryPath(dir));
+    if (!bytes)
+        return std::nullopt;
+    return Image::fromBytes(std::move(*bytes));
+}
+
+bool saveMemory(const fs::path& dir, const Image& image) {
+    return writeFileAtomically(memoryPath(dir), image.bytes().data(), image.bytes().size());
+}
+
+// Runs `change` on the memory under the lock and writes the memory back when it returns true.
+template <typename Change>
+bool changeMemory(const fs::path& dir, std::string* error, Change change) {
+    MemoryLock lock(dir);
+    if (!lock.locked()) {
+        fail(error, "cannot lock the card's memory");
+        return false;
+    }
+    std::optional<Image> image = loadMemory(dir);
+    if (!image) {
+        fail(error, "the card's memory is damaged");
+        return false;
+    }
+    if (!change(*image))
+        return false;
+    if (!saveMemory(dir, *image)) {
+        fail(error, "cannot write the card's memory");
+        return false;
+    }
+    return true;
+}
+
+// The slot of the message with `number`, 0 when the chain has none.
+int findSlot(const Image& image, const std::vector<int>& chain, std::uint32_t number) {
+    for (int slot : chain)
+        if (image.page(slot).number == number)
+            return slot;
+    return 0;
+}
+
+} // namespace
+
+bool Card::create(const fs::path& dir, std::string* error) {
+    std::error_code ec;
+    if (fs::exists(dir, ec) && !fs::is_directory(dir, ec)) {
+        fail(error, dir.string() + ": not a folder");
+        return false;
+    }
+    if (fs::exists(memoryPath(dir), ec)) {
+        fail(error, dir.string() + ": already a card");
+        return false;
+    }
+    fs::create_directories(dir / ".card", ec);
+    if (ec) {
+        fail(error, dir.string() + ": cannot create the folder: " + ec.message());
+        return false;
+    }
+    const std::string label = std::string(kVolumeLabel) + "\n";
+    const Image empty;
+    // The memory is written last: a folder becomes a card only when everything else is in place.
+    if (!writeFileAtomically(dir / ".volumelabel", label.data(), label.size()) ||
+        !writeFileAtomically(messageFilePath(dir), empty.bytes().data(), empty.bytes().size()) ||
+        !saveMemory(dir, empty)) {
+        fail(error, dir.string() + ": cannot write the card's files");
+        return false;
+    }
+    return true;
+}
+
+std::optional<Card> Card::open(const fs::path& dir, std::string* error) {
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) {
+        fail(error, dir.string() + ": no such folder");
+        return std::nullopt;
+    }
+    if (!fs::is_regular_file(memoryPath(dir), ec)) {
+        fail(error, dir.string() + ": not a card");
+        return std::nullopt;
+    }
+    if (!loadMemory(dir)) {
+        fail(error, dir.string() + ": the card's memory is damaged");
+        return std::nullopt;
+    }
+    return Card(dir);
+}
+
+bool Card::receive(Page& page, std::string* error) {
+    if (page.text.size() > static_cast<std::size_t>(kTextBytes)) {
+        fail(error, "the text needs more than 100 bytes");
+        return false;
+    }
+    if (page.text.find('\0') != std::string::npos) {
+        fail(error, "the text holds a NUL byte");
+        return false;
+    }
+    return changeMemory(dir_, error, [&](Image& image) {
+        std::vector<int> chain = image.chain();
+        if (chain.size() == static_cast<std::size_t>(kCapacity)) {
+            // The oldest unprotected message makes room.
+            auto oldest = std::find_if(chain.rbegin(), chain.rend(),
+                                       [&](int slot) { return (image.page(slot).state & 0x40) == 0; });
+            if (oldest == chain.rend()) {
+                fail(error, "the card's memory is full of protected messages");
+                return false;
+            }
+            image.clearSlot(*oldest);
+            chain.erase(std::next(oldest).base());
+        }
+        const int slot = Image::freeSlot(chain);
+        page.number = image.nextNumber();
+        // Numbers stay positive as 32-bit signed values; after the largest one the card starts at 1.
+        image.setNextNumber(page.number >= 0x7FFFFFFFu ? 1 : page.number + 1);
+        image.setPage(slot, page);
+        chain.insert(chain.begin(), slot);
+        image.setChain(chain);
+        return true;
+    });
+}
+
+std::vector<Page> Card::messages() const {
+    std::vector<Page> pages;
+    if (const std::optional<Image> image = loadMemory(dir_))
+        for (int slot : image->chain())
+            pages.push_back(image->page(slot));
+    return pages;
+}
+
+std::uint32_t Card::nextNumber() const {
+    const std::optional<Image> image = loadMemory(dir_);
+    return image ? image->nextNumber() : 0;
+}
+
+bool Card::refresh() {
+    MemoryLock lock(dir_);
+    if (!lock.locked())
+        return false;
+    const std::optional<Image> image = loadMemory(dir_);
+    return image && writeFileAtomically(messageFilePath(dir_), image->bytes().data(), image->bytes().size());
+}
+
+bool Card::remove(std::uint32_t number) {
+    return changeMemory(dir_, nullptr, [&](Image& image) {
+        std::vector<int> chain = image.chain();
+        const int slot = findSlot(image, chain, number);
+        if (slot == 0)
+            return false;
+        chain.erase(std::find(chain.begin(), chain.end(), slot));
+        image.clearSlot(slot);
+        image.setChain(chain);
+        return true;
+    });
+}
+
+bool Card::setAttributes(std::uint32_t number, bool protect, bool read) {
+    return changeMemory(dir_, nullptr, [&](Image& image) {
+        const int slot = findSlot(image, image.chain(), number);
+        if (slot == 0)
+            return false;
+        image.setState(slot, static_cast<std::uint8_t>((protect ? 0x40 : 0) | (read ? 0x80 : 0)));
+        return true;
+    });
+}
+
+} // namespace cardsim

@@ -1,0 +1,79 @@
+#include "store/CardFile.h"
+
+#include "text/Cp932.h"
+
+#include <cstring>
+
+QString MessageRecord::trimmedText() const {
+    qsizetype n = Text.size();
+    while (n > 0 && Text[n - 1] == u' ')
+        --n;
+    return Text.left(n);
+}
+
+namespace cardfile {
+namespace {
+
+qint16 word16(const unsigned char* p) { return static_cast<qint16>(p[0] | (p[1] << 8)); }
+qint32 word32(const unsigned char* p) {
+    return static_cast<qint32>(static_cast<quint32>(p[0]) | static_cast<quint32>(p[1]) << 8 |
+                               static_cast<quint32>(p[2]) << 16 | static_cast<quint32>(p[3]) << 24);
+}
+
+} // namespace
+
+void decodeSlotText(QByteArrayView field, QString& text) {
+    const char* data = field.data();
+    const qsizetype limit = std::min<qsizetype>(field.size(), kTextField);
+    const void* nul = std::memchr(data, 0, static_cast<size_t>(limit));
+    qsizetype length = nul ? static_cast<const char*>(nul) - data : std::min<qsizetype>(limit, 100);
+    text.resize(0);
+    cp932::decodeAppend(QByteArrayView(data, length), text);
+    if (text.size() < MessageRecord::kTextLength)
+        text.append(QString(MessageRecord::kTextLength - text.size(), u' '));
+}
+
+int parseCardFile(QByteArrayView file, CardFileHeader& header, std::vector<MessageRecord>& table) {
+    header = CardFileHeader{};
+    if (file.size() < kHeaderSize)
+        return 0;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(file.data());
+    for (int w = 0; w < 10; ++w)
+        header.Words[static_cast<size_t>(w)] = word16(bytes + 2 * w);
+    header.Byte11 = bytes[20];
+
+    const qsizetype slotsInFile = (file.size() - kHeaderSize) / kSlotSize;
+    const int wanted = std::min<int>(std::max<int>(header.MessageCount(), 0),
+                                     std::min<int>(kMessageTableSize, static_cast<int>(table.size())));
+    // A slot can be visited once; the chain can name at most 32767 slots.
+    std::vector<bool> visited(static_cast<size_t>(std::min<qsizetype>(slotsInFile, 32767)) + 1, false);
+
+    int slot = header.FirstSlot();
+    int read = 0;
+    while (read < wanted) {
+        if (slot < 1 || slot > slotsInFile || visited[static_cast<size_t>(slot)])
+            break;
+        visited[static_cast<size_t>(slot)] = true;
+        const unsigned char* s = bytes + kHeaderSize + static_cast<qsizetype>(slot - 1) * kSlotSize;
+        MessageRecord& r = table[static_cast<size_t>(read)];
+        r.NextSlot = word16(s);
+        r.Spare1 = word16(s + 2);
+        r.Spare2 = word16(s + 4);
+        r.State = s[6];
+        r.MessageNumber = word32(s + 7);
+        r.Year = s[11];
+        r.Month = s[12];
+        r.Day = s[13];
+        r.Hour = s[14];
+        r.Minute = s[15];
+        r.Spare3 = s[16];
+        r.CallType = s[17];
+        r.Spare4 = s[18];
+        decodeSlotText(QByteArrayView(reinterpret_cast<const char*>(s + kTextOffset), kTextField), r.Text);
+        ++read;
+        slot = r.NextSlot;
+    }
+    return read;
+}
+
+} // namespace cardfile

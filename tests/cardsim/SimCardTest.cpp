@@ -1,0 +1,235 @@
+#include "RawCardFile.h"
+
+#include "cardsim/DriveMap.h"
+#include "cardsim/SimCard.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+
+using cardsim::Card;
+using cardsim::Page;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kFileSize = 21 + 411 * 120;
+
+class SimCardTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(temp_.isValid());
+        dir_ = fs::path(temp_.path().toStdString()) / "card";
+        std::string error;
+        ASSERT_TRUE(Card::create(dir_, &error)) << error;
+        std::optional<Card> card = Card::open(dir_, &error);
+        ASSERT_TRUE(card) << error;
+        card_.emplace(*card);
+    }
+
+    std::uint32_t receive(std::string text, std::uint8_t state = 0x00, char callType = 'A') {
+        Page p;
+        p.state = state;
+        p.callType = callType;
+        p.year = 30;
+        p.month = 12;
+        p.day = 20;
+        p.hour = 9;
+        p.minute = 5;
+        p.text = std::move(text);
+        std::string error;
+        EXPECT_TRUE(card_->receive(p, &error)) << error;
+        return p.number;
+    }
+
+    RawCardFile messageFile() const { return readRawCardFile(dir_ / "MESSAGE.DAT"); }
+
+    QTemporaryDir temp_;
+    fs::path dir_;
+    std::optional<Card> card_;
+};
+
+TEST_F(SimCardTest, NewCardIsAnEmptyLabelledVolume) {
+    const RawCardFile file = messageFile();
+    EXPECT_EQ(file.size, kFileSize);
+    EXPECT_EQ(file.count, 0);
+    EXPECT_EQ(file.firstSlot, 0);
+    EXPECT_EQ(cardsim::volumeLabel(dir_), std::optional<std::string>("QVTXCARDVOL"));
+    EXPECT_TRUE(card_->messages().empty());
+}
+
+TEST_F(SimCardTest, CreateAndOpenRefuseWhatIsNotACardFolder) {
+    std::string error;
+    EXPECT_FALSE(Card::create(dir_, &error));
+    EXPECT_NE(error.find("already a card"), std::string::npos) << error;
+
+    const fs::path plain = fs::path(temp_.path().toStdString()) / "plain";
+    fs::create_directory(plain);
+    EXPECT_FALSE(Card::open(plain, &error));
+    EXPECT_NE(error.find("not a card"), std::string::npos) << error;
+    EXPECT_FALSE(Card::open(plain / "missing", &error));
+    EXPECT_NE(error.find("no such folder"), std::string::npos) << error;
+}
+
+TEST_F(SimCardTest, PagesReachMessageFileOnlyAtRefresh) {
+    Page p;
+    p.state = 0x00;
+    p.year = 1;
+    p.month = 5;
+    p.day = 3;
+    p.hour = 23;
+    p.minute = 59;
+    p.callType = 'C';
+    p.text = "\x82\xa0\x82\xa2"; // あい
+    std::string error;
+    ASSERT_TRUE(card_->receive(p, &error)) << error;
+    EXPECT_EQ(p.number, 1u);
+    EXPECT_EQ(receive("second"), 2u);
+    EXPECT_EQ(receive("third"), 3u);
+
+    EXPECT_EQ(messageFile().count, 0);
+    ASSERT_TRUE(card_->refresh());
+
+    const RawCardFile file = messageFile();
+    ASSERT_EQ(file.count, 3);
+    EXPECT_EQ(file.size, kFileSize);
+    EXPECT_EQ(file.numbers(), (std::vector<std::uint32_t>{3, 2, 1}));
+    EXPECT_EQ(file.chain.back().nextSlot, 0);
+    const RawSlot& oldest = file.chain.back();
+    EXPECT_EQ(oldest.state, 0x00);
+    EXPECT_EQ(oldest.year, 1);
+    EXPECT_EQ(oldest.month, 5);
+    EXPECT_EQ(oldest.day, 3);
+    EXPECT_EQ(oldest.hour, 23);
+    EXPECT_EQ(oldest.minute, 59);
+    EXPECT_EQ(oldest.callType, 'C');
+    EXPECT_EQ(oldest.text, "\x82\xa0\x82\xa2");
+    EXPECT_EQ(file.chain.front().text, "third");
+}
+
+TEST_F(SimCardTest, DeleteAndAttributesShowAfterTheNextRefresh) {
+    receive("one");
+    receive("two");
+    receive("three");
+    ASSERT_TRUE(card_->refresh());
+
+    EXPECT_TRUE(card_->remove(2));
+    EXPECT_TRUE(card_->setAttributes(3, true, true));
+    EXPECT_EQ(messageFile().numbers(), (std::vector<std::uint32_t>{3, 2, 1}));
+    EXPECT_EQ(messageFile().chain.front().state, 0x00);
+
+    ASSERT_TRUE(card_->refresh());
+    const RawCardFile file = messageFile();
+    EXPECT_EQ(file.numbers(), (std::vector<std::uint32_t>{3, 1}));
+    EXPECT_EQ(file.chain[0].state, 0xC0);
+    EXPECT_EQ(file.chain[1].state, 0x00);
+}
+
+TEST_F(SimCardTest, AttributeFlagsSetTheState) {
+    const std::uint32_t n = receive("x", 0x40);
+    const struct {
+        bool protect, read;
+        std::uint8_t state;
+    } cases[] = {{false, true, 0x80}, {true, true, 0xC0}, {true, false, 0x40}, {false, false, 0x00}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(card_->setAttributes(n, c.protect, c.read));
+        EXPECT_EQ(card_->messages().front().state, c.state) << c.protect << c.read;
+    }
+}
+
+TEST_F(SimCardTest, CommandsForAMissingMessageChangeNothing) {
+    receive("one");
+    ASSERT_TRUE(card_->refresh());
+    const std::string before = readBytes(dir_ / ".card" / "memory.dat");
+    EXPECT_FALSE(card_->remove(7));
+    EXPECT_FALSE(card_->setAttributes(7, true, true));
+    EXPECT_EQ(readBytes(dir_ / ".card" / "memory.dat"), before);
+}
+
+TEST_F(SimCardTest, DeletedSlotIsReusedAndNumbersGoOn) {
+    receive("one");   // slot 1
+    receive("two");   // slot 2
+    receive("three"); // slot 3
+    ASSERT_TRUE(card_->remove(2));
+    EXPECT_EQ(receive("four"), 4u);
+    ASSERT_TRUE(card_->refresh());
+
+    const RawCardFile file = messageFile();
+    ASSERT_EQ(file.count, 3);
+    EXPECT_EQ(file.firstSlot, 2);
+    EXPECT_EQ(file.chain[0].text, "four");
+    EXPECT_EQ(file.chain[0].nextSlot, 3);
+    EXPECT_EQ(file.chain[1].nextSlot, 1);
+    EXPECT_EQ(file.chain[2].nextSlot, 0);
+}
+
+TEST_F(SimCardTest, TextLimits) {
+    EXPECT_EQ(receive(std::string(100, 'x')), 1u);
+    ASSERT_TRUE(card_->refresh());
+    EXPECT_EQ(messageFile().chain.front().text, std::string(100, 'x'));
+    EXPECT_TRUE(messageFile().chain.front().textHasNul);
+
+    for (const std::string& bad : {std::string(101, 'x'), std::string("a\0b", 3)}) {
+        Page p;
+        p.text = bad;
+        std::string error;
+        EXPECT_FALSE(card_->receive(p, &error));
+        EXPECT_FALSE(error.empty());
+    }
+    EXPECT_EQ(card_->messages().size(), 1u);
+}
+
+TEST_F(SimCardTest, FullCardDropsItsOldestUnprotectedMessage) {
+    receive("oldest, protected", 0x40);
+    for (int i = 2; i <= 411; ++i)
+        receive("page " + std::to_string(i));
+    ASSERT_EQ(card_->messages().size(), 411u);
+
+    EXPECT_EQ(receive("one more"), 412u);
+    const std::vector<Page> pages = card_->messages();
+    ASSERT_EQ(pages.size(), 411u);
+    EXPECT_EQ(pages.front().number, 412u);
+    EXPECT_EQ(pages.back().number, 1u);             // protected, kept
+    EXPECT_EQ(pages[pages.size() - 2].number, 3u); // 2 made room
+}
+
+TEST_F(SimCardTest, CardFullOfProtectedMessagesRefusesPages) {
+    for (int i = 1; i <= 411; ++i)
+        receive("kept", i % 2 ? 0x40 : 0xC0);
+    const std::string before = readBytes(dir_ / ".card" / "memory.dat");
+    Page p;
+    p.text = "no room";
+    std::string error;
+    EXPECT_FALSE(card_->receive(p, &error));
+    EXPECT_NE(error.find("full"), std::string::npos) << error;
+    EXPECT_EQ(readBytes(dir_ / ".card" / "memory.dat"), before);
+}
+
+TEST_F(SimCardTest, ConcurrentChangesLoseNothing) {
+    // Each thread opens the card's lock on its own, as separate processes do.
+    constexpr int kThreads = 4, kPagesEach = 25;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([this] {
+            for (int i = 0; i < kPagesEach; ++i) {
+                std::optional<Card> own = Card::open(dir_, nullptr);
+                Page p;
+                p.text = "page";
+                EXPECT_TRUE(own && own->receive(p, nullptr));
+                EXPECT_TRUE(own && own->refresh());
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+
+    std::set<std::uint32_t> numbers;
+    for (const Page& p : card_->messages())
+        numbers.insert(p.number);
+    EXPECT_EQ(numbers.size(), static_cast<std::size_t>(kThreads * kPagesEach));
+    EXPECT_EQ(*numbers.rbegin(), static_cast<std::uint32_t>(kThreads * kPagesEach));
+    EXPECT_EQ(messageFile().count, kThreads * kPagesEach);
+}
+
+} // namespace

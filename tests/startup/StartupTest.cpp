@@ -1,0 +1,250 @@
+#include "CardImageBuilder.h"
+#include "FakeClock.h"
+#include "FolderVolumeLabels.h"
+#include "PromptRecorder.h"
+#include "app/Settings.h"
+#include "card/CardConnection.h"
+#include "card/SystemCardDevice.h"
+#include "mainwindow/frmMain.h"
+#include "platform/InstanceLock.h"
+#include "store/MessageStore.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <QListWidget>
+#include <QLockFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// One start of the program against a test's own settings file, card folder and lock.
+struct Start {
+    QTemporaryDir dir;
+    QString settingsPath = dir.filePath(QStringLiteral("Vorlix.conf"));
+    QString lockPath = dir.filePath(QStringLiteral("vorlix.lock"));
+    QString cardPath = dir.filePath(QStringLiteral("card"));
+    QSettings store{settingsPath, QSettings::IniFormat};
+    Settings settings{store};
+    FolderVolumeLabels labels;
+    SystemCardDevice device{labels};
+    FakeClock clock;
+    CardConnection card{device, clock};
+    PromptRecorder prompts;
+    RecordingProgramEnd end;
+    LockFileInstanceLock instance{lockPath};
+    MessageStore messages{card, labels, prompts, end};
+    std::unique_ptr<frmMain> window;
+
+    Start() {
+        QDir().mkpath(cardPath);
+        QFile label(QDir(cardPath).filePath(QStringLiteral(".volumelabel")));
+        label.open(QIODevice::WriteOnly);
+        label.write("QVTXCARDVOL\n");
+    }
+    void makeWindow() {
+        window = std::make_unique<frmMain>(MainServices{settings, card, messages, clock, prompts, end, instance});
+    }
+    QSettings reopened() const { return QSettings(settingsPath, QSettings::IniFormat); }
+};
+
+TEST(Settings, ReadsNumbersAsTheirLeadingDecimal) {
+    struct Case {
+        const char* text;
+        qint16 value;
+    } cases[] = {{" 5", 5},        {"5", 5},        {"  -3", -3},    {"2.5", 2},       {"3.5", 4},   {"-2.5", -2},
+                 {"7 minutes", 7}, {"abc", 0},      {"", 0},         {"99999", 32767}, {"-40000", -32768},
+                 {"12abc", 12},    {".5", 0},       {"+4", 4}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Settings::parseNumber(QString::fromUtf8(c.text)), c.value) << c.text;
+}
+
+TEST(Settings, FirstRunUsesTheDefaultsAndWritesTheStoredForms) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s.conf"));
+    {
+        QSettings store(path, QSettings::IniFormat);
+        Settings s(store);
+        const Settings::Placement p = s.readPlacement();
+        EXPECT_EQ(p.MainLeft, 1000);
+        EXPECT_EQ(p.MainWidth, 6500);
+        s.readOptions();
+        EXPECT_EQ(s.MsgNum, 10);
+        EXPECT_EQ(s.Check, 1);
+        EXPECT_EQ(s.Alarm, 1);
+        EXPECT_EQ(s.Signature, 1);
+        EXPECT_EQ(s.MapType, QStringLiteral("使用しない"));
+        EXPECT_EQ(s.Color, QStringLiteral("BLUE"));
+        s.writeOptions();
+        s.writePlacement({1000, 1000.5f, 6500, 6500});
+        store.sync();
+    }
+    QSettings store(path, QSettings::IniFormat);
+    struct Expect {
+        const char* key;
+        const char* text;
+    } expected[] = {
+        {"Pager/Size", "small"},     {"Pager/Color", "BLUE"},        {"Pager/Velocity", " 50"},
+        {"Pager/MsgNum", " 10"},     {"Pager/Check", " 1"},          {"Pager/Alarm", " 1"},
+        {"Pager/Medium_Interval", " 50"}, {"Pager/Server", ""},      {"Pager/MailAddress", ""},
+        {"Pager/Tavicall", ""},      {"Pager/Signature", " 1"},      {"Pager/SepalateType", "none"},
+        {"Pager/TimeLag", "2"},      {"Pager/MapType", "使用しない"}, {"Settings/MainLeft", "1000"},
+        {"Settings/MainTop", "1000.5"},
+    };
+    for (const Expect& e : expected)
+        EXPECT_EQ(store.value(QString::fromUtf8(e.key)).toString(), QString::fromUtf8(e.text)) << e.key;
+}
+
+TEST(Settings, StoredFormsRoundTrip) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s.conf"));
+    {
+        QSettings store(path, QSettings::IniFormat);
+        store.setValue(QStringLiteral("Pager/Check"), QStringLiteral(" 5"));
+        store.setValue(QStringLiteral("Pager/TimeLag"), QStringLiteral("2"));
+        store.setValue(QStringLiteral("Pager/Color"), QStringLiteral("PURPLE"));
+        store.setValue(QStringLiteral("Pager/MsgNum"), QStringLiteral("-7"));
+    }
+    {
+        QSettings store(path, QSettings::IniFormat);
+        Settings s(store);
+        s.readOptions();
+        EXPECT_EQ(s.Check, 5);
+        EXPECT_EQ(s.MsgNum, -7);
+        s.writeOptions();
+    }
+    QSettings store(path, QSettings::IniFormat);
+    EXPECT_EQ(store.value(QStringLiteral("Pager/Check")).toString(), QStringLiteral(" 5"));
+    EXPECT_EQ(store.value(QStringLiteral("Pager/TimeLag")).toString(), QStringLiteral("2"));
+    EXPECT_EQ(store.value(QStringLiteral("Pager/Color")).toString(), QStringLiteral("PURPLE"));
+    EXPECT_EQ(store.value(QStringLiteral("Pager/MsgNum")).toString(), QStringLiteral("-7"));
+}
+
+TEST(Startup, ReadsTheCardAndStoresEverythingAtExit) {
+    Start s;
+    CardImageBuilder b;
+    b.add(13, QStringLiteral("最新"), 0x00);
+    b.add(12, QStringLiteral("二番目"));
+    b.add(11, QStringLiteral("最古"));
+    ASSERT_TRUE(b.writeTo(s.cardPath));
+    s.labels.map('G', s.cardPath);
+    s.store.setValue(QStringLiteral("Pager/Color"), QStringLiteral("RED"));
+    s.store.sync();
+    s.makeWindow();
+    ASSERT_TRUE(s.window->load());
+    EXPECT_TRUE(s.prompts.shown.empty());
+    EXPECT_EQ(s.messages.MessageCount, 3);
+    EXPECT_EQ(s.window->LastNewestNumber, 13);
+    EXPECT_TRUE(s.window->Timer1->isActive());
+    EXPECT_EQ(s.window->Timer1->interval(), 60000);
+    EXPECT_TRUE(s.window->mnuColorRed->isChecked());
+    EXPECT_FALSE(s.window->mnuColorBlue->isChecked());
+    EXPECT_EQ(s.window->windowTitle(), QStringLiteral("Vorlix Ver1.0"));
+    // Nothing is stored before the exit.
+    EXPECT_FALSE(s.reopened().contains(QStringLiteral("Pager/MsgNum")));
+    s.window->show();
+    s.window->close();
+    QSettings after = s.reopened();
+    EXPECT_EQ(after.value(QStringLiteral("Pager/MsgNum")).toString(), QStringLiteral(" 10"));
+    EXPECT_EQ(after.value(QStringLiteral("Pager/Color")).toString(), QStringLiteral("RED"));
+    EXPECT_TRUE(after.contains(QStringLiteral("Settings/MainWidth")));
+}
+
+TEST(Startup, ExitWhileMinimizedKeepsThePlacementKeys) {
+    Start s;
+    ASSERT_TRUE(CardImageBuilder().writeTo(s.cardPath));
+    s.labels.map('D', s.cardPath);
+    s.store.setValue(QStringLiteral("Settings/MainLeft"), QStringLiteral("1234"));
+    s.store.sync();
+    s.makeWindow();
+    ASSERT_TRUE(s.window->load());
+    s.window->showMinimized();
+    s.window->setWindowState(Qt::WindowMinimized);
+    s.window->close();
+    QSettings after = s.reopened();
+    EXPECT_EQ(after.value(QStringLiteral("Settings/MainLeft")).toString(), QStringLiteral("1234"));
+    EXPECT_FALSE(after.contains(QStringLiteral("Settings/MainWidth")));
+    EXPECT_EQ(after.value(QStringLiteral("Pager/Check")).toString(), QStringLiteral(" 1"));
+}
+
+TEST(Startup, WithoutTheCardVolumeShowsTheErrorAndStoresNothing) {
+    Start s;
+    ASSERT_TRUE(CardImageBuilder().writeTo(s.cardPath));
+    QFile::remove(QDir(s.cardPath).filePath(QStringLiteral(".volumelabel")));
+    s.labels.map('D', s.cardPath); // a drive with no label
+    s.makeWindow();
+    EXPECT_FALSE(s.window->load());
+    ASSERT_EQ(s.prompts.shown.size(), 1u);
+    EXPECT_EQ(s.prompts.shown[0].text, QStringLiteral("ソルナートT3が装着されていません。"));
+    EXPECT_EQ(s.prompts.shown[0].caption, QStringLiteral("エラー"));
+    EXPECT_EQ(s.prompts.shown[0].icon, Prompts::Icon::Exclamation);
+    EXPECT_TRUE(s.end.ended());
+    s.window->close();
+    EXPECT_TRUE(s.reopened().allKeys().isEmpty());
+}
+
+TEST(Startup, ALabelDifferingInCaseIsNotTheCard) {
+    Start s;
+    QFile label(QDir(s.cardPath).filePath(QStringLiteral(".volumelabel")));
+    ASSERT_TRUE(label.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    label.write("qvtxcardvol\n");
+    label.close();
+    s.labels.map('E', s.cardPath);
+    EXPECT_EQ(findCardDrive(s.labels), 0);
+}
+
+TEST(Startup, ASecondCopyShowsItsMessageAndEnds) {
+    Start s;
+    ASSERT_TRUE(CardImageBuilder().writeTo(s.cardPath));
+    s.labels.map('D', s.cardPath);
+    QLockFile running(s.lockPath);
+    ASSERT_TRUE(running.tryLock(0));
+    s.makeWindow();
+    EXPECT_FALSE(s.window->load());
+    ASSERT_EQ(s.prompts.shown.size(), 1u);
+    EXPECT_EQ(s.prompts.shown[0].text, QStringLiteral("既に起動しています"));
+    EXPECT_EQ(s.prompts.shown[0].caption, QStringLiteral("Vorlix"));
+    EXPECT_EQ(s.prompts.shown[0].icon, Prompts::Icon::None);
+    EXPECT_TRUE(s.end.ended());
+    s.window->close();
+    EXPECT_TRUE(s.reopened().allKeys().isEmpty());
+}
+
+TEST(Startup, ALockLeftByACrashedCopyDoesNotBlock) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("vorlix.lock"));
+    const pid_t child = fork();
+    if (child == 0) {
+        QLockFile lock(path);
+        lock.tryLock(0);
+        _exit(0); // dies holding the lock
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(QFile::exists(path));
+    LockFileInstanceLock lock(path);
+    EXPECT_TRUE(lock.acquire());
+    LockFileInstanceLock second(path);
+    EXPECT_FALSE(second.acquire());
+}
+
+TEST(Startup, APlacementOffEveryScreenComesBack) {
+    Start s;
+    ASSERT_TRUE(CardImageBuilder().writeTo(s.cardPath));
+    s.labels.map('D', s.cardPath);
+    s.store.setValue(QStringLiteral("Settings/MainLeft"), QStringLiteral("900000"));
+    s.store.setValue(QStringLiteral("Settings/MainTop"), QStringLiteral("900000"));
+    s.store.sync();
+    s.makeWindow();
+    ASSERT_TRUE(s.window->load());
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(s.window->pos())) << s.window->pos().x() << "," << s.window->pos().y();
+}
+
+} // namespace

@@ -1,0 +1,156 @@
+#include "CardImageBuilder.h"
+#include "store/CardFile.h"
+#include "text/Cp932.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Read {
+    CardFileHeader header;
+    std::vector<MessageRecord> table = std::vector<MessageRecord>(kMessageTableSize);
+    int count = 0;
+};
+
+Read readImage(const QByteArray& image) {
+    Read r;
+    r.count = cardfile::parseCardFile(image, r.header, r.table);
+    return r;
+}
+
+TEST(CardFile, FollowsTheChainNotTheFileOrder) {
+    CardImageBuilder b;
+    CardImageBuilder::Message newer;
+    newer.number = 7;
+    newer.text = "newer";
+    newer.slot = 5;
+    CardImageBuilder::Message older;
+    older.number = 6;
+    older.text = "older";
+    older.slot = 2;
+    b.add(newer);
+    b.add(older);
+    const Read r = readImage(b.build());
+    ASSERT_EQ(r.count, 2);
+    EXPECT_EQ(r.header.FirstSlot(), 5);
+    EXPECT_EQ(r.table[0].MessageNumber, 7);
+    EXPECT_EQ(r.table[0].NextSlot, 2);
+    EXPECT_EQ(r.table[1].MessageNumber, 6);
+    EXPECT_EQ(r.table[1].trimmedText(), QStringLiteral("older"));
+}
+
+TEST(CardFile, ReadsEveryField) {
+    CardImageBuilder b;
+    CardImageBuilder::Message m;
+    m.number = 0x01020304;
+    m.state = 0xC0;
+    m.year = 1;
+    m.month = 5;
+    m.day = 3;
+    m.hour = 9;
+    m.minute = 5;
+    m.callType = 'B';
+    m.text = "ABC";
+    b.add(m);
+    const Read r = readImage(b.build());
+    ASSERT_EQ(r.count, 1);
+    const MessageRecord& x = r.table[0];
+    EXPECT_EQ(x.MessageNumber, 0x01020304);
+    EXPECT_EQ(x.State, 0xC0);
+    EXPECT_EQ(x.fullYear(), 1997);
+    EXPECT_EQ(x.Month, 5);
+    EXPECT_EQ(x.Day, 3);
+    EXPECT_EQ(x.Hour, 9);
+    EXPECT_EQ(x.Minute, 5);
+    EXPECT_EQ(x.CallType, 'B');
+    EXPECT_EQ(x.Text, QStringLiteral("ABC") + QString(98, u' '));
+}
+
+TEST(CardFile, TextLengths) {
+    struct Case {
+        const char* name;
+        QByteArray text;
+        QString expected; // without the padding
+    } cases[] = {
+        {"100 bytes and a NUL", QByteArray(100, 'x'), QString(100, u'x')},
+        {"40 double-byte characters", cp932::encode(QString(40, u'あ')).bytes, QString(40, u'あ')},
+        {"no NUL: cut at 100", QByteArray(101, 'y'), QString(100, u'y')},
+        {"empty", QByteArray(), QString()},
+    };
+    for (const Case& c : cases) {
+        CardImageBuilder b;
+        CardImageBuilder::Message m;
+        m.text = c.text;
+        b.add(m);
+        const Read r = readImage(b.build());
+        ASSERT_EQ(r.count, 1) << c.name;
+        EXPECT_EQ(r.table[0].Text.size(), MessageRecord::kTextLength) << c.name;
+        EXPECT_EQ(r.table[0].trimmedText(), c.expected) << c.name;
+    }
+}
+
+TEST(CardFile, CountZeroKeepsThePositionsAsTheyWere) {
+    CardImageBuilder b;
+    b.add(1, QStringLiteral("one"));
+    b.count(0);
+    Read r;
+    r.table[0].MessageNumber = 99;
+    r.count = cardfile::parseCardFile(b.build(), r.header, r.table);
+    EXPECT_EQ(r.count, 0);
+    EXPECT_EQ(r.table[0].MessageNumber, 99);
+}
+
+// Damaged files: the well-formed messages along the chain up to the first bad link are read.
+TEST(CardFile, MalformedFilesReadTheGoodPrefix) {
+    auto threeMessages = [] {
+        CardImageBuilder b;
+        b.add(3, QStringLiteral("three"));
+        b.add(2, QStringLiteral("two"));
+        b.add(1, QStringLiteral("one"));
+        return b;
+    };
+    struct Case {
+        const char* name;
+        QByteArray image;
+        int expected;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"empty file", QByteArray(), 0});
+    cases.push_back({"shorter than the header", threeMessages().build().left(20), 0});
+    cases.push_back({"header only", threeMessages().build().left(21), 0});
+    cases.push_back({"cut inside the second slot", threeMessages().build().left(21 + 120 + 60), 1});
+    cases.push_back({"first slot 0", threeMessages().firstSlot(0).build(), 0});
+    cases.push_back({"first slot negative", threeMessages().firstSlot(-4).build(), 0});
+    cases.push_back({"link beyond the file", threeMessages().nextSlot(2, 40).build(), 2});
+    cases.push_back({"link below 1", threeMessages().nextSlot(1, -1).build(), 1});
+    cases.push_back({"chain visits a slot twice", threeMessages().nextSlot(2, 1).count(3).build(), 2});
+    cases.push_back({"self loop", threeMessages().nextSlot(1, 1).count(3).build(), 1});
+    cases.push_back({"count below 0", threeMessages().count(-5).build(), 0});
+    cases.push_back({"count above the chain", threeMessages().count(10).build(), 3});
+    {
+        // A count above 411 on a file whose chain is longer still reads only 411.
+        CardImageBuilder big;
+        for (int i = 0; i < 420; ++i)
+            big.add(1000 - i, QStringLiteral("m"));
+        cases.push_back({"count above 411", big.count(420).build(), 411});
+    }
+    for (const Case& c : cases) {
+        const Read r = readImage(c.image);
+        EXPECT_EQ(r.count, c.expected) << c.name;
+    }
+}
+
+TEST(CardFile, ReadsTheHeaderWords) {
+    CardImageBuilder b;
+    b.add(1, QStringLiteral("x"));
+    QByteArray image = b.build();
+    image[0] = 0x34;
+    image[1] = 0x12;
+    image[20] = 0x7F;
+    const Read r = readImage(image);
+    EXPECT_EQ(r.header.Words[0], 0x1234);
+    EXPECT_EQ(r.header.Byte11, 0x7F);
+    EXPECT_EQ(r.header.MessageCount(), 1);
+}
+
+} // namespace

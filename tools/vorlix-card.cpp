@@ -1,0 +1,283 @@
+// vorlix-card: makes simulated cards, lets them receive pages and lists a card's message file as the
+// program shows it. Arguments and output are UTF-8; the card's texts are code page 932.
+//
+//   vorlix-card init DIR
+//   vorlix-card page DIR [--call A|B|C] [--at "YYYY-MM-DD HH:MM"] TEXT
+//   vorlix-card demo DIR
+//   vorlix-card list DIR
+//
+// A failure prints one line on stderr, changes nothing and ends with a non-zero status: 1 when the
+// card or the text refuses, 2 for arguments that are not understood.
+
+#include "cardsim/SimCard.h"
+#include "store/CardFile.h"
+#include "store/MessageListLine.h"
+#include "text/Cp932.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QString>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRefused = 1;
+constexpr int kBadArguments = 2;
+
+const char* const kUsage = "usage: vorlix-card init DIR\n"
+                           "       vorlix-card page DIR [--call A|B|C] [--at \"YYYY-MM-DD HH:MM\"] TEXT\n"
+                           "       vorlix-card demo DIR\n"
+                           "       vorlix-card list DIR\n";
+
+int failWith(int status, const std::string& message) {
+    std::fprintf(stderr, "vorlix-card: %s\n", message.c_str());
+    return status;
+}
+
+void printUtf8(const QString& line) {
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
+}
+
+fs::path pathOf(const QString& arg) {
+#ifdef _WIN32
+    return fs::path(arg.toStdWString());
+#else
+    return fs::path(arg.toStdString());
+#endif
+}
+
+std::string displayOf(const QString& text) { return text.toStdString(); }
+
+// A page's date and time as the card keeps them.
+struct Stamp {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0;
+};
+
+Stamp stampOf(const QDateTime& t) {
+    return {t.date().year(), t.date().month(), t.date().day(), t.time().hour(), t.time().minute()};
+}
+
+// "YYYY-MM-DD HH:MM", a real date and time of day.
+std::optional<Stamp> parseStamp(const QString& text) {
+    static const QRegularExpression form(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2}) (\\d{2}):(\\d{2})$"));
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const Stamp s{m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt(),
+                  m.captured(5).toInt()};
+    if (!QDate::isValid(s.year, s.month, s.day) || s.hour > 23 || s.minute > 59)
+        return std::nullopt;
+    return s;
+}
+
+// The card's year byte counts from 1996 and 0 is no year, so 1997 to 2251 fit.
+constexpr int kFirstYear = 1997;
+constexpr int kLastYear = 1996 + 255;
+
+// Builds the card's page from UTF-8 text, or says why it cannot be one.
+std::optional<cardsim::Page> makePage(const QString& text, char callType, std::uint8_t state, const Stamp& at,
+                                      std::string* why) {
+    const cp932::Encoded encoded = cp932::encode(text);
+    if (!encoded.complete) {
+        *why = "the text holds a character that code page 932 lacks";
+        return std::nullopt;
+    }
+    if (encoded.bytes.size() > cardsim::kTextBytes) {
+        *why = "the text needs " + std::to_string(encoded.bytes.size()) + " bytes in code page 932; the card takes " +
+               std::to_string(cardsim::kTextBytes);
+        return std::nullopt;
+    }
+    if (encoded.bytes.contains('\0')) {
+        *why = "the text holds a NUL character";
+        return std::nullopt;
+    }
+    if (at.year < kFirstYear || at.year > kLastYear) {
+        *why = "the card keeps years from " + std::to_string(kFirstYear) + " to " + std::to_string(kLastYear);
+        return std::nullopt;
+    }
+    cardsim::Page page;
+    page.state = state;
+    page.year = static_cast<std::uint8_t>(at.year - 1996);
+    page.month = static_cast<std::uint8_t>(at.month);
+    page.day = static_cast<std::uint8_t>(at.day);
+    page.hour = static_cast<std::uint8_t>(at.hour);
+    page.minute = static_cast<std::uint8_t>(at.minute);
+    page.callType = callType;
+    page.text = encoded.bytes.toStdString();
+    return page;
+}
+
+int runInit(const std::vector<QString>& args) {
+    if (args.size() != 1)
+        return failWith(kBadArguments, "init takes one folder");
+    std::string error;
+    if (!cardsim::Card::create(pathOf(args[0]), &error))
+        return failWith(kRefused, error);
+    return 0;
+}
+
+int runPage(const std::vector<QString>& args) {
+    std::optional<QString> folder, text, call, at;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (!optionsEnded && (a == u"--call" || a == u"--at")) {
+            if (i + 1 == args.size())
+                return failWith(kBadArguments, displayOf(a) + " needs a value");
+            (a == u"--call" ? call : at) = args[++i];
+        } else if (!optionsEnded && a == u"--") {
+            optionsEnded = true;
+        } else if (!optionsEnded && a.startsWith(u"--")) {
+            return failWith(kBadArguments, "unknown option " + displayOf(a));
+        } else if (!folder) {
+            folder = a;
+        } else if (!text) {
+            text = a;
+        } else {
+            return failWith(kBadArguments, "page takes one folder and one text");
+        }
+    }
+    if (!folder || !text)
+        return failWith(kBadArguments, "page needs a folder and a text");
+
+    char callType = 'A';
+    if (call) {
+        if (*call != u"A" && *call != u"B" && *call != u"C")
+            return failWith(kBadArguments, "the call type is A, B or C, not " + displayOf(*call));
+        callType = static_cast<char>(call->at(0).unicode());
+    }
+    Stamp stamp = stampOf(QDateTime::currentDateTime());
+    if (at) {
+        const std::optional<Stamp> given = parseStamp(*at);
+        if (!given)
+            return failWith(kBadArguments, "the time is \"YYYY-MM-DD HH:MM\", not \"" + displayOf(*at) + "\"");
+        stamp = *given;
+    }
+    std::string error;
+    std::optional<cardsim::Page> page = makePage(*text, callType, 0x00, stamp, &error);
+    if (!page)
+        return failWith(kRefused, error);
+    std::optional<cardsim::Card> card = cardsim::Card::open(pathOf(*folder), &error);
+    if (!card)
+        return failWith(kRefused, error);
+    if (!card->receive(*page, &error))
+        return failWith(kRefused, error);
+    return 0;
+}
+
+struct DemoMessage {
+    int daysAgo;
+    int hour, minute; // for today's messages, how long ago
+    char callType;
+    std::uint8_t state;
+    const char16_t* text;
+};
+
+// A day on the card, oldest first: every call type and state, the four day channels, a message in
+// two parts and one in three, a web link, a map reference, a mail address and a mail request.
+const DemoMessage kDemo[] = {
+    {6, 18, 20, 'B', 0x80, u"先日はありがとうございました。またよろしくお願いします。"},
+    {4, 10, 5, 'C', 0xC0, u"<<128264000,503112000>> 駅前の喫茶店で待っています。"},
+    {2, 9, 30, 'A', 0x80, u"お客様から電話がありました。折り返し連絡をお願いします。"},
+    {2, 15, 45, 'B', 0x40, u"来週から新しいパスワードになります。忘れずに控えてください。"},
+    {1, 11, 0, 'A', 0x80, u"http://www.example.co.jp/ を見てください"},
+    {1, 17, 30, 'C', 0x80, u"連絡先が変わりました。 yamada@example.co.jp までお願いします。"},
+    {1, 20, 10, 'A', 0x80, u"&12&今日は遅れます"},
+    {0, 4, 40, 'A', 0x00, u"明日の会議は午後三時から第二会議室で$1"},
+    {0, 4, 39, 'A', 0x00, u"$1行います。資料を持参してください。"},
+    {0, 3, 15, 'B', 0x00, u"今週の当番は$2"},
+    {0, 3, 14, 'B', 0x00, u"$2佐藤さん、鈴木さん、$2"},
+    {0, 3, 14, 'B', 0x00, u"$2高橋さんです。"},
+    {0, 1, 5, 'C', 0x00, u"ｼｷｭｳ ﾎﾝｼｬﾆ ﾃﾞﾝﾜｦ ｸﾀﾞｻｲ"},
+    {0, 0, 20, 'A', 0x00, u"至急、本社の山田さんに電話してください。"},
+};
+
+int runDemo(const std::vector<QString>& args) {
+    if (args.size() != 1)
+        return failWith(kBadArguments, "demo takes one folder");
+    const fs::path dir = pathOf(args[0]);
+    std::string error;
+    if (!cardsim::Card::create(dir, &error))
+        return failWith(kRefused, error);
+    std::optional<cardsim::Card> card = cardsim::Card::open(dir, &error);
+    if (!card)
+        return failWith(kRefused, error);
+
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime midnight(now.date(), QTime(0, 0));
+    for (const DemoMessage& m : kDemo) {
+        QDateTime at;
+        if (m.daysAgo > 0) {
+            at = QDateTime(now.date().addDays(-m.daysAgo), QTime(m.hour, m.minute));
+        } else {
+            // Today's messages came in the last hours, but not before midnight.
+            at = std::max(now.addSecs(-(m.hour * 3600 + m.minute * 60)), midnight);
+        }
+        std::optional<cardsim::Page> page =
+            makePage(QString::fromUtf16(m.text), m.callType, m.state, stampOf(at), &error);
+        if (!page || !card->receive(*page, &error))
+            return failWith(kRefused, error);
+    }
+    if (!card->refresh())
+        return failWith(kRefused, "cannot write MESSAGE.DAT");
+    return 0;
+}
+
+int runList(const std::vector<QString>& args) {
+    if (args.size() != 1)
+        return failWith(kBadArguments, "list takes one folder");
+    const fs::path dir = pathOf(args[0]);
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec))
+        return failWith(kRefused, displayOf(args[0]) + ": no such folder");
+    std::ifstream in(dir / "MESSAGE.DAT", std::ios::binary);
+    if (!in)
+        return failWith(kRefused, displayOf(args[0]) + ": not a card (no MESSAGE.DAT)");
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+
+    CardFileHeader header;
+    std::vector<MessageRecord> table(kMessageTableSize);
+    const int count = cardfile::parseCardFile(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
+                                              header, table);
+    // The list of every message: oldest at the top, line L showing table position count - 1 - L.
+    for (int line = 0; line < count; ++line)
+        printUtf8(formatListLine(table[static_cast<std::size_t>(count - 1 - line)], line + 1));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<QString> args;
+    for (int i = 1; i < argc; ++i)
+        args.push_back(QString::fromUtf8(argv[i]));
+    if (args.empty()) {
+        std::fputs(kUsage, stderr);
+        return kBadArguments;
+    }
+    const QString command = args.front();
+    args.erase(args.begin());
+    if (command == u"init")
+        return runInit(args);
+    if (command == u"page")
+        return runPage(args);
+    if (command == u"demo")
+        return runDemo(args);
+    if (command == u"list")
+        return runList(args);
+    if (command == u"help" || command == u"--help" || command == u"-h") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    return failWith(kBadArguments, "unknown command " + displayOf(command) + "; try vorlix-card --help");
+}

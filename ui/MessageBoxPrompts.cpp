@@ -1,0 +1,23 @@
+#include "ui/MessageBoxPrompts.h"
+
+#include <QMessageBox>
+
+Prompts::Answer MessageBoxPrompts::show(const QString& text, const QString& caption, Icon icon, Buttons buttons) {
+    QMessageBox box(parent_);
+    box.setText(text);
+    box.setWindowTitle(caption);
+    switch (icon) {
+    case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
+    case Icon::Information: box.setIcon(QMessageBox::Information); break;
+    case Icon::Exclamation: box.setIcon(QMessageBox::Warning); break;
+    case Icon::Question: box.setIcon(QMessageBox::Question); break;
+    case Icon::Critical: box.setIcon(QMessageBox::Critical); break;
+    }
+    if (buttons == Buttons::OkCancel) {
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Ok);
+    } else {
+        box.setStandardButtons(QMessageBox::Ok);
+    }
+    return box.exec() == QMessageBox::Ok ? Answer::Ok : Answer::Cancel;
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "platform/Prompts.h"
+
+class QWidget;
+
+// Message boxes through QMessageBox, modal to the given window.
+class MessageBoxPrompts final : public Prompts {
+public:
+    explicit MessageBoxPrompts(QWidget* parent = nullptr) : parent_(parent) {}
+    void setParent(QWidget* parent) { parent_ = parent; }
+    Answer show(const QString& text, const QString& caption, Icon icon, Buttons buttons) override;
+
+private:
+    QWidget* parent_;
+};
