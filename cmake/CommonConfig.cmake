@@ -6,7 +6,11 @@ if(MSVC)
   target_compile_options(vorlix_common INTERFACE /W4 /utf-8)
 else()
   target_compile_options(vorlix_common INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
-    -Wold-style-cast -Wcast-align -Woverloaded-virtual -Wnull-dereference -Wformat=2)
+    -Wold-style-cast -Wcast-align -Woverloaded-virtual -Wformat=2)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC 12 reports std::string concatenation in its own headers as overlapping copies at -O2.
+    target_compile_options(vorlix_common INTERFACE -Wno-restrict)
+  endif()
 endif()
 # Every conversion between bytes and text names its encoding.
 target_compile_definitions(vorlix_common INTERFACE

@@ -2,6 +2,7 @@
 
 #include "text/Cp932.h"
 
+#include <algorithm>
 #include <cstring>
 
 QString MessageRecord::trimmedText() const {
@@ -27,10 +28,11 @@ void decodeSlotText(QByteArrayView field, QString& text) {
     const qsizetype limit = std::min<qsizetype>(field.size(), kTextField);
     const void* nul = std::memchr(data, 0, static_cast<size_t>(limit));
     qsizetype length = nul ? static_cast<const char*>(nul) - data : std::min<qsizetype>(limit, 100);
-    text.resize(0);
-    cp932::decodeAppend(QByteArrayView(data, length), text);
-    if (text.size() < MessageRecord::kTextLength)
-        text.append(QString(MessageRecord::kTextLength - text.size(), u' '));
+    // Decoded in place: a record's text keeps its buffer from one reading to the next.
+    text.resize(MessageRecord::kTextLength);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    const qsizetype written = cp932::decodeInto(QByteArrayView(data, length), out);
+    std::fill(out + written, out + MessageRecord::kTextLength, u' ');
 }
 
 int parseCardFile(QByteArrayView file, CardFileHeader& header, std::vector<MessageRecord>& table) {

@@ -126,14 +126,11 @@ const Tables& tables() {
 
 bool isLeadByte(unsigned char b) { return leadByte(b); }
 
-void decodeAppend(QByteArrayView bytes, QString& out) {
+qsizetype decodeInto(QByteArrayView bytes, char16_t* out) {
     const Tables& t = tables();
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const qsizetype n = bytes.size();
-    const qsizetype start = out.size();
-    out.resize(start + n);
-    char16_t* dst = reinterpret_cast<char16_t*>(out.data()) + start;
-    char16_t* const begin = dst;
+    char16_t* dst = out;
     for (qsizetype i = 0; i < n; ++i) {
         const unsigned b = p[i];
         if (b < 0x80) {
@@ -149,7 +146,14 @@ void decodeAppend(QByteArrayView bytes, QString& out) {
             *dst++ = kDefaultChar;
         }
     }
-    out.resize(start + (dst - begin));
+    return dst - out;
+}
+
+void decodeAppend(QByteArrayView bytes, QString& out) {
+    const qsizetype start = out.size();
+    out.resize(start + bytes.size());
+    const qsizetype written = decodeInto(bytes, reinterpret_cast<char16_t*>(out.data()) + start);
+    out.resize(start + written);
 }
 
 QString decode(QByteArrayView bytes) {

@@ -20,6 +20,9 @@ QString decode(QByteArrayView bytes);
 // Decodes into a caller's buffer: appends to `out` without clearing it. For hot paths.
 void decodeAppend(QByteArrayView bytes, QString& out);
 
+// Decodes into `out`, which has room for bytes.size() characters; returns the characters written.
+qsizetype decodeInto(QByteArrayView bytes, char16_t* out);
+
 struct Encoded {
     QByteArray bytes;
     bool complete = true; // false when a character has no code in code page 932 (written as '?')

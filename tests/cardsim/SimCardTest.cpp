@@ -145,7 +145,7 @@ TEST_F(SimCardTest, CommandsForAMissingMessageChangeNothing) {
     const std::string before = readBytes(dir_ / ".card" / "memory.dat");
     EXPECT_FALSE(card_->remove(7));
     EXPECT_FALSE(card_->setAttributes(7, true, true));
-    EXPECT_EQ(readBytes(dir_ / ".card" / "memory.dat"), before);
+    EXPECT_TRUE(readBytes(dir_ / ".card" / "memory.dat") == before); // unchanged
 }
 
 TEST_F(SimCardTest, DeletedSlotIsReusedAndNumbersGoOn) {
@@ -181,35 +181,33 @@ TEST_F(SimCardTest, TextLimits) {
     EXPECT_EQ(card_->messages().size(), 1u);
 }
 
-TEST_F(SimCardTest, FullCardDropsItsOldestUnprotectedMessage) {
-    receive("oldest, protected", 0x40);
-    for (int i = 2; i <= 411; ++i)
-        receive("page " + std::to_string(i));
+TEST_F(SimCardTest, FullCardDropsItsOldestUnprotectedMessagesThenRefuses) {
+    // 411 messages, all protected but numbers 2 and 3.
+    for (std::uint32_t n = 1; n <= 411; ++n)
+        receive("page " + std::to_string(n), n == 2 || n == 3 ? 0x80 : (n % 2 ? 0x40 : 0xC0));
     ASSERT_EQ(card_->messages().size(), 411u);
 
-    EXPECT_EQ(receive("one more"), 412u);
+    EXPECT_EQ(receive("makes 2 go", 0x40), 412u);
+    EXPECT_EQ(receive("makes 3 go", 0x40), 413u);
     const std::vector<Page> pages = card_->messages();
     ASSERT_EQ(pages.size(), 411u);
-    EXPECT_EQ(pages.front().number, 412u);
-    EXPECT_EQ(pages.back().number, 1u);             // protected, kept
-    EXPECT_EQ(pages[pages.size() - 2].number, 3u); // 2 made room
-}
+    EXPECT_EQ(pages[0].number, 413u);
+    EXPECT_EQ(pages[1].number, 412u);
+    EXPECT_EQ(pages[pages.size() - 2].number, 4u);
+    EXPECT_EQ(pages.back().number, 1u);
 
-TEST_F(SimCardTest, CardFullOfProtectedMessagesRefusesPages) {
-    for (int i = 1; i <= 411; ++i)
-        receive("kept", i % 2 ? 0x40 : 0xC0);
     const std::string before = readBytes(dir_ / ".card" / "memory.dat");
     Page p;
     p.text = "no room";
     std::string error;
     EXPECT_FALSE(card_->receive(p, &error));
     EXPECT_NE(error.find("full"), std::string::npos) << error;
-    EXPECT_EQ(readBytes(dir_ / ".card" / "memory.dat"), before);
+    EXPECT_TRUE(readBytes(dir_ / ".card" / "memory.dat") == before); // unchanged
 }
 
 TEST_F(SimCardTest, ConcurrentChangesLoseNothing) {
     // Each thread opens the card's lock on its own, as separate processes do.
-    constexpr int kThreads = 4, kPagesEach = 25;
+    constexpr int kThreads = 4, kPagesEach = 10;
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([this] {

@@ -375,8 +375,9 @@ TEST(RequestLog, LinesReadBackAsWritten) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(cardsim::parseRequestLogLine(c.line), c.request) << c.line;
-        if (c.request)
+        if (c.request) {
             EXPECT_EQ(cardsim::parseRequestLogLine(cardsim::formatRequestLogLine(*c.request)), c.request);
+        }
     }
 }
 

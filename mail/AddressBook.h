@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The user's address book: aliases of mail requests and the addresses they forward to, kept in
+// the file address.dat (code page 932, CR LF line ends): a count line, then for every entry its
+// alias and its address, each in double quotes on a line of its own.
+class AddressBook final {
+public:
+    struct Entry {
+        QString alias;
+        QString address;
+        friend bool operator==(const Entry&, const Entry&) = default;
+    };
+
+    // The result of a lookup for an alias that has no entry.
+    static inline const QString kNoAddress = QStringLiteral("None");
+    static inline const QString kFileName = QStringLiteral("address.dat");
+
+    // address.dat lies in `folder` (the program passes its current directory).
+    explicit AddressBook(QString folder);
+
+    // Reads address.dat into the table, creating the file (count "0") when it is missing.
+    void LoadAddressBook();
+
+    // Rewrites address.dat and the table from the address book editor's rows, in list order: the
+    // alias is the first 20 characters of a row, the address its last 40, each with the blanks
+    // around it removed. The old file stays whole when the save fails; the result says whether the
+    // new file was written.
+    bool SaveAddressBook(const QStringList& rows);
+
+    // The address of the first entry whose alias equals `alias` exactly (case and blanks count),
+    // or "None". Reads the file first, so edits made while the program runs take effect at once.
+    QString LookupAddress(const QString& alias);
+
+    const QList<Entry>& entries() const { return AddressBook_; }
+    qsizetype AddressCount() const { return AddressBook_.size(); }
+
+    QString filePath() const;
+
+private:
+    QString folder_;
+    QList<Entry> AddressBook_;
+};

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Vorlix and runs the whole test suite, then again under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$root/scripts/packages.sh"
+# shellcheck disable=SC2086
+vorlix_ensure_packages $VORLIX_BUILD_PACKAGES $VORLIX_RUN_PACKAGES $VORLIX_TEST_PACKAGES
+
+jobs="$(vorlix_jobs)"
+export QT_QPA_PLATFORM=offscreen
+
+dev="$root/build/dev"
+cmake -S "$root" -B "$dev" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build "$dev" -j "$jobs"
+ctest --test-dir "$dev" --output-on-failure -j "$jobs"
+
+asan="$root/build/asan"
+cmake -S "$root" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORLIX_SANITIZE=ON -DVORLIX_BENCH=OFF >/dev/null
+cmake --build "$asan" -j "$jobs"
+ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+    ctest --test-dir "$asan" --output-on-failure -j "$jobs"
+echo "All tests passed (dev and sanitizer builds)."
