@@ -248,3 +248,19 @@ TEST(Startup, APlacementOffEveryScreenComesBack) {
 }
 
 } // namespace
+
+#include "app/Application.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+TEST(Startup, StandardButtonsReadAsOnAJapaneseSystem) {
+    installJapaneseTranslations();
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), QStringLiteral("キャンセル"));
+}
+
+} // namespace
