@@ -59,7 +59,8 @@ std::string unescapeMountPath(std::string_view path) {
     for (std::size_t i = 0; i < path.size(); ++i) {
         if (path[i] == '\\' && i + 3 < path.size() && path[i + 1] >= '0' && path[i + 1] <= '3' &&
             path[i + 2] >= '0' && path[i + 2] <= '7' && path[i + 3] >= '0' && path[i + 3] <= '7') {
-            out += static_cast<char>((path[i + 1] - '0') * 64 + (path[i + 2] - '0') * 8 + (path[i + 3] - '0'));
+            out +=
+                static_cast<char>((path[i + 1] - '0') * 64 + (path[i + 2] - '0') * 8 + (path[i + 3] - '0'));
             i += 3;
         } else {
             out += path[i];
@@ -87,7 +88,8 @@ std::optional<Mount> findMount(const fs::path& folder, std::string_view mountInf
     std::string line;
     while (std::getline(lines, line)) {
         std::istringstream fields(line);
-        std::vector<std::string> f{std::istream_iterator<std::string>(fields), std::istream_iterator<std::string>()};
+        std::vector<std::string> f{std::istream_iterator<std::string>(fields),
+                                   std::istream_iterator<std::string>()};
         // id, parent, major:minor, root, mount point, options, optional fields..., "-", type, source, ...
         std::size_t dash = 6;
         while (dash < f.size() && f[dash] != "-")
@@ -119,12 +121,12 @@ bool sameDevice(const fs::path& labelLink, const Mount& mount) {
 
 } // namespace
 
-DriveMap parseDriveMap(std::string_view spec) {
+DriveMap parseDriveMap(std::string_view mapping) {
     DriveMap map;
-    while (!spec.empty()) {
-        const std::size_t semicolon = spec.find(';');
-        const std::string_view entry = spec.substr(0, semicolon);
-        spec = semicolon == std::string_view::npos ? std::string_view() : spec.substr(semicolon + 1);
+    while (!mapping.empty()) {
+        const std::size_t semicolon = mapping.find(';');
+        const std::string_view entry = mapping.substr(0, semicolon);
+        mapping = semicolon == std::string_view::npos ? std::string_view() : mapping.substr(semicolon + 1);
         if (entry.size() < 3 || entry[1] != '=')
             continue;
         char letter = entry[0];
@@ -139,8 +141,8 @@ DriveMap parseDriveMap(std::string_view spec) {
 }
 
 DriveMap driveMapFromEnvironment() {
-    const char* spec = std::getenv("VORLIX_DRIVES");
-    return spec ? parseDriveMap(spec) : DriveMap();
+    const char* mapping = std::getenv("VORLIX_DRIVES");
+    return mapping ? parseDriveMap(mapping) : DriveMap();
 }
 
 std::optional<std::string> mountedVolumeLabel(const fs::path& folder, std::string_view mountInfo,

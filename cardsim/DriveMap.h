@@ -15,7 +15,7 @@ using DriveMap = std::map<char, std::filesystem::path>;
 
 // Parses "E=/path;F=/other". Letters are taken in upper case; entries that are not a letter D to I,
 // an equals sign and a non-empty path are ignored.
-DriveMap parseDriveMap(std::string_view spec);
+DriveMap parseDriveMap(std::string_view text);
 
 // The drive map of the VORLIX_DRIVES environment variable (empty when unset).
 DriveMap driveMapFromEnvironment();

@@ -14,7 +14,9 @@ namespace cardsim {
 
 namespace fs = std::filesystem;
 
-fs::path requestLogPath(const fs::path& cardFolder) { return cardFolder / ".card" / "requests.log"; }
+fs::path requestLogPath(const fs::path& cardFolder) {
+    return cardFolder / ".card" / "requests.log";
+}
 
 std::string formatRequestLogLine(const LoggedRequest& r) {
     std::string line = "code=" + std::to_string(r.code) + " in=" + std::to_string(r.inSize) +
@@ -85,7 +87,8 @@ bool appendToRequestLog(const fs::path& cardFolder, const LoggedRequest& request
     return std::fclose(out) == 0 && ok;
 #else
     // One write to a file opened for appending: lines of concurrent requests do not interleave.
-    const int fd = ::open(requestLogPath(cardFolder).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    const int fd =
+        ::open(requestLogPath(cardFolder).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
     const bool ok = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());

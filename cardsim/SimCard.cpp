@@ -60,9 +60,15 @@ constexpr std::size_t kMinute = 15;
 constexpr std::size_t kCallType = 17;
 constexpr std::size_t kText = 19;
 
-fs::path memoryPath(const fs::path& dir) { return dir / ".card" / "memory.dat"; }
-fs::path messageFilePath(const fs::path& dir) { return dir / "MESSAGE.DAT"; }
-fs::path lockPath(const fs::path& dir) { return dir / ".card" / "lock"; }
+fs::path memoryPath(const fs::path& dir) {
+    return dir / ".card" / "memory.dat";
+}
+fs::path messageFilePath(const fs::path& dir) {
+    return dir / "MESSAGE.DAT";
+}
+fs::path lockPath(const fs::path& dir) {
+    return dir / ".card" / "lock";
+}
 
 void fail(std::string* error, std::string text) {
     if (error)
@@ -148,7 +154,9 @@ public:
     MemoryLock(const MemoryLock&) = delete;
     MemoryLock& operator=(const MemoryLock&) = delete;
 
-    bool locked() const { return locked_; }
+    bool locked() const {
+        return locked_;
+    }
 
 private:
 #ifdef _WIN32
@@ -282,7 +290,8 @@ private:
     }
     std::uint32_t get32(std::size_t at) const {
         return static_cast<std::uint32_t>(bytes_[at]) | static_cast<std::uint32_t>(bytes_[at + 1]) << 8 |
-               static_cast<std::uint32_t>(bytes_[at + 2]) << 16 | static_cast<std::uint32_t>(bytes_[at + 3]) << 24;
+               static_cast<std::uint32_t>(bytes_[at + 2]) << 16 |
+               static_cast<std::uint32_t>(bytes_[at + 3]) << 24;
     }
     void put32(std::size_t at, std::uint32_t v) {
         for (int i = 0; i < 4; ++i)
@@ -304,8 +313,7 @@ bool saveMemory(const fs::path& dir, const Image& image) {
 }
 
 // Runs `change` on the memory under the lock and writes the memory back when it returns true.
-template <typename Change>
-bool changeMemory(const fs::path& dir, std::string* error, Change change) {
+template <typename Change> bool changeMemory(const fs::path& dir, std::string* error, Change change) {
     MemoryLock lock(dir);
     if (!lock.locked()) {
         fail(error, "cannot lock the card's memory");

@@ -99,7 +99,9 @@ std::uint32_t get32(const unsigned char* p) {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
-std::uint16_t get16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+std::uint16_t get16(const unsigned char* p) {
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
 void put32(unsigned char* p, std::uint32_t v) {
     for (int i = 0; i < 4; ++i)
         p[i] = static_cast<unsigned char>(v >> (8 * i) & 0xFF);
@@ -123,7 +125,8 @@ bool accessible(std::uintptr_t address, std::size_t size, bool write) {
         MEMORY_BASIC_INFORMATION info{};
         if (VirtualQuery(reinterpret_cast<const void*>(at), &info, sizeof info) == 0)
             return false;
-        if (info.State != MEM_COMMIT || (info.Protect & PAGE_GUARD) || !(info.Protect & (write ? writable : readable)))
+        if (info.State != MEM_COMMIT || (info.Protect & PAGE_GUARD) ||
+            !(info.Protect & (write ? writable : readable)))
             return false;
         at = reinterpret_cast<std::uintptr_t>(info.BaseAddress) + info.RegionSize;
     }
@@ -170,7 +173,9 @@ bool copyToCaller(std::uintptr_t to, const void* from, std::size_t size) {
 
 #endif
 
-std::uintptr_t addressOf(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
+std::uintptr_t addressOf(const void* p) {
+    return reinterpret_cast<std::uintptr_t>(p);
+}
 
 std::uint32_t folderHash(const fs::path& folder) {
     std::error_code ec;
@@ -404,7 +409,8 @@ bool Driver::Impl::pagerCommand(unsigned char* request, LoggedRequest& entry) {
     return true;
 }
 
-Driver::Driver(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Driver::Driver(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {
+}
 Driver::~Driver() = default;
 
 std::unique_ptr<Driver> Driver::open(const fs::path& cardFolder) {
@@ -459,9 +465,10 @@ void* allocateLowMemory(std::size_t size) {
         block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
 #endif
         // Elsewhere ask for a place below 4 GB; the system may put the block anywhere, so check.
-        for (std::uintptr_t hint = 0x10000000; block == MAP_FAILED && hint < 0xF0000000u; hint += 0x10000000) {
-            block = mmap(reinterpret_cast<void*>(hint), size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                         -1, 0);
+        for (std::uintptr_t hint = 0x10000000; block == MAP_FAILED && hint < 0xF0000000u;
+             hint += 0x10000000) {
+            block = mmap(reinterpret_cast<void*>(hint), size, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
             if (block != MAP_FAILED && addressOf(block) + size - 1 > 0xFFFFFFFFu) {
                 munmap(block, size);
                 block = MAP_FAILED;

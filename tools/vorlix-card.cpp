@@ -56,7 +56,9 @@ fs::path pathOf(const QString& arg) {
 #endif
 }
 
-std::string displayOf(const QString& text) { return text.toStdString(); }
+std::string displayOf(const QString& text) {
+    return text.toStdString();
+}
 
 // A page's date and time as the card keeps them.
 struct Stamp {
@@ -93,8 +95,8 @@ std::optional<cardsim::Page> makePage(const QString& text, char callType, std::u
         return std::nullopt;
     }
     if (encoded.bytes.size() > cardsim::kTextBytes) {
-        *why = "the text needs " + std::to_string(encoded.bytes.size()) + " bytes in code page 932; the card takes " +
-               std::to_string(cardsim::kTextBytes);
+        *why = "the text needs " + std::to_string(encoded.bytes.size()) +
+               " bytes in code page 932; the card takes " + std::to_string(cardsim::kTextBytes);
         return std::nullopt;
     }
     if (encoded.bytes.contains('\0')) {
@@ -160,7 +162,8 @@ int runPage(const std::vector<QString>& args) {
     if (at) {
         const std::optional<Stamp> given = parseStamp(*at);
         if (!given)
-            return failWith(kBadArguments, "the time is \"YYYY-MM-DD HH:MM\", not \"" + displayOf(*at) + "\"");
+            return failWith(kBadArguments,
+                            "the time is \"YYYY-MM-DD HH:MM\", not \"" + displayOf(*at) + "\"");
         stamp = *given;
     }
     std::string error;
@@ -247,8 +250,8 @@ int runList(const std::vector<QString>& args) {
 
     CardFileHeader header;
     std::vector<MessageRecord> table(kMessageTableSize);
-    const int count = cardfile::parseCardFile(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
-                                              header, table);
+    const int count = cardfile::parseCardFile(
+        QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())), header, table);
     // The list of every message: oldest at the top, line L showing table position count - 1 - L.
     for (int line = 0; line < count; ++line)
         printUtf8(formatListLine(table[static_cast<std::size_t>(count - 1 - line)], line + 1));
@@ -261,10 +264,8 @@ int main(int argc, char** argv) {
     std::vector<QString> args;
     for (int i = 1; i < argc; ++i)
         args.push_back(QString::fromUtf8(argv[i]));
-    if (args.empty()) {
-        std::fputs(kUsage, stderr);
-        return kBadArguments;
-    }
+    if (args.empty())
+        return failWith(kBadArguments, "no command; try vorlix-card --help");
     const QString command = args.front();
     args.erase(args.begin());
     if (command == u"init")

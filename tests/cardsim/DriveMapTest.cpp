@@ -18,7 +18,7 @@ void writeFile(const fs::path& file, const std::string& bytes) {
 
 TEST(DriveMap, ParsesLettersDToIWithTheirFolders) {
     const struct {
-        const char* spec;
+        const char* mapping;
         DriveMap map;
     } cases[] = {
         {"", {}},
@@ -30,7 +30,7 @@ TEST(DriveMap, ParsesLettersDToIWithTheirFolders) {
         {"D=relative/folder", {{'D', "relative/folder"}}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(cardsim::parseDriveMap(c.spec), c.map) << c.spec;
+        EXPECT_EQ(cardsim::parseDriveMap(c.mapping), c.map) << c.mapping;
 }
 
 TEST(DriveMap, ComesFromTheEnvironment) {
@@ -83,8 +83,8 @@ protected:
         std::string escaped;
         for (char c : mountPoint)
             escaped += c == ' ' ? std::string("\\040") : std::string(1, c);
-        return std::to_string(id) + " 1 8:17 " + root + " " + escaped + " rw,relatime shared:7 - vfat " + source +
-               " rw\n";
+        return std::to_string(id) + " 1 8:17 " + root + " " + escaped + " rw,relatime shared:7 - vfat " +
+               source + " rw\n";
     }
 
     QTemporaryDir temp_;
@@ -117,7 +117,8 @@ TEST_F(MountedLabelTest, NoLabelUnlessTheFolderIsTheRootOfALabelledMount) {
         {"truncated line", "30 1 8:17 / " + card + "\n"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(cardsim::mountedVolumeLabel(root_ / "mnt" / "my card", c.table, root_ / "by-label"), std::nullopt)
+        EXPECT_EQ(cardsim::mountedVolumeLabel(root_ / "mnt" / "my card", c.table, root_ / "by-label"),
+                  std::nullopt)
             << c.name;
 }
 #endif
@@ -131,7 +132,8 @@ TEST(FindCardFolder, FirstLetterWithTheExactLabelWins) {
     writeFile(root / "g" / ".volumelabel", "QVTXCARDVOL\r\n");
     writeFile(root / "h" / ".volumelabel", "QVTXCARDVOL\n");
 
-    DriveMap map{{'D', root / "d"}, {'E', root / "e"}, {'F', root / "f"}, {'G', root / "g"}, {'H', root / "h"}};
+    DriveMap map{
+        {'D', root / "d"}, {'E', root / "e"}, {'F', root / "f"}, {'G', root / "g"}, {'H', root / "h"}};
     EXPECT_EQ(cardsim::findCardFolder(map), std::optional<fs::path>(root / "g"));
 
     map.erase('G');

@@ -43,7 +43,9 @@ inline std::string readBytes(const std::filesystem::path& file) {
 inline RawCardFile readRawCardFile(const std::filesystem::path& file) {
     const std::string b = readBytes(file);
     auto u8 = [&](std::size_t at) { return static_cast<std::uint8_t>(b.at(at)); };
-    auto s16 = [&](std::size_t at) { return static_cast<int>(static_cast<std::int16_t>(u8(at) | u8(at + 1) << 8)); };
+    auto s16 = [&](std::size_t at) {
+        return static_cast<int>(static_cast<std::int16_t>(u8(at) | u8(at + 1) << 8));
+    };
     auto u32 = [&](std::size_t at) {
         return static_cast<std::uint32_t>(u8(at)) | static_cast<std::uint32_t>(u8(at + 1)) << 8 |
                static_cast<std::uint32_t>(u8(at + 2)) << 16 | static_cast<std::uint32_t>(u8(at + 3)) << 24;

@@ -30,7 +30,9 @@ void put32(unsigned char* p, std::uint32_t v) {
 std::uint32_t get32(const unsigned char* p) {
     return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
-std::uint16_t get16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+std::uint16_t get16(const unsigned char* p) {
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
 
 std::uint32_t address32(const void* p) {
     const auto a = reinterpret_cast<std::uintptr_t>(p);
@@ -83,7 +85,8 @@ protected:
     }
 
     // The 28-byte request of a pager command, naming the two low blocks.
-    std::array<unsigned char, 28> commandRequest(std::uint32_t commandAddress, std::uint32_t replyAddress) const {
+    std::array<unsigned char, 28> commandRequest(std::uint32_t commandAddress,
+                                                 std::uint32_t replyAddress) const {
         std::array<unsigned char, 28> r{};
         std::memcpy(r.data(), "QVTD\1\2\3\4", 8);
         put32(&r[8], 1);
@@ -94,8 +97,8 @@ protected:
         return r;
     }
 
-    void writeCommand(std::uint16_t code, std::uint16_t subCode, std::uint32_t number, std::uint8_t protect = 0,
-                      std::uint8_t read = 0) {
+    void writeCommand(std::uint16_t code, std::uint16_t subCode, std::uint32_t number,
+                      std::uint8_t protect = 0, std::uint8_t read = 0) {
         unsigned char* c = command_.bytes();
         c[0] = static_cast<unsigned char>(code);
         c[1] = static_cast<unsigned char>(code >> 8);
@@ -162,7 +165,7 @@ TEST_F(SimDriverTest, RefreshCommandIsReadThroughTheAddressAndAnsweredThroughThe
     EXPECT_EQ(get16(r + 2), 4);
     EXPECT_EQ(get16(r + 4), 0);
     EXPECT_EQ(get32(r + 8), 0u);
-    EXPECT_EQ(r[34], 0); // no message, no text
+    EXPECT_EQ(r[34], 0);          // no message, no text
     EXPECT_EQ(get16(r + 134), 1); // messages
     EXPECT_EQ(get16(r + 136), 1); // unread
     EXPECT_EQ(lastLogged(), (LoggedRequest{10, 28, 28, true, LoggedCommand{273, 4, 0, 0, 0}}));
@@ -222,7 +225,7 @@ TEST_F(SimDriverTest, MalformedCommandRequestsAreRefusedAndChangeNothing) {
         std::size_t offset;
         std::uint32_t value;
     } cases[] = {
-        {"word 8 not 1", 8, 2},      {"command size", 12, 28},      {"reply size", 20, 137},
+        {"word 8 not 1", 8, 2},       {"command size", 12, 28},   {"reply size", 20, 137},
         {"command address 0", 16, 0}, {"reply address 0", 24, 0},
     };
     for (const auto& c : cases) {
@@ -247,14 +250,15 @@ TEST_F(SimDriverTest, UnmappedOrReadOnlyBuffersAreRefusedWithoutHarm) {
     const std::uint32_t n = receive("keep me");
     writeCommand(274, 4, n);
 
-    // A block that was mapped and is gone again, and one that can be read but not written.
+    // A block that can be read but not written, and one that was mapped and is gone again (taken
+    // last, so that no later mapping reuses its place).
+    LowBlock readOnly(4096);
+    ASSERT_NE(readOnly.bytes(), nullptr);
+    ASSERT_EQ(mprotect(readOnly.bytes(), 4096, PROT_READ), 0);
     void* gone = cardsim::allocateLowMemory(4096);
     ASSERT_NE(gone, nullptr);
     const std::uint32_t goneAddress = address32(gone);
     cardsim::freeLowMemory(gone, 4096);
-    LowBlock readOnly(4096);
-    ASSERT_NE(readOnly.bytes(), nullptr);
-    ASSERT_EQ(mprotect(readOnly.bytes(), 4096, PROT_READ), 0);
 
     const struct {
         const char* name;
@@ -282,8 +286,8 @@ TEST_F(SimDriverTest, UnmappedOrReadOnlyBuffersAreRefusedWithoutHarm) {
 
 TEST_F(SimDriverTest, EveryCodeWithItsSizeIsAcceptedAndLogged) {
     const std::pair<std::uint32_t, std::uint32_t> table[] = {
-        {2, 36}, {3, 32}, {4, 28}, {5, 28}, {6, 28}, {7, 28}, {8, 28}, {9, 28},
-        {11, 12}, {12, 12}, {13, 12}, {258, 8}, {259, 8}, {260, 8},
+        {2, 36}, {3, 32},  {4, 28},  {5, 28},  {6, 28},  {7, 28},  {8, 28},
+        {9, 28}, {11, 12}, {12, 12}, {13, 12}, {258, 8}, {259, 8}, {260, 8},
     };
     for (const auto& [code, size] : table) {
         cardsim::clearRequestLog(dir_);
@@ -298,7 +302,8 @@ TEST_F(SimDriverTest, EveryCodeWithItsSizeIsAcceptedAndLogged) {
 TEST_F(SimDriverTest, WrongSizesAndUnknownCodesAreRefused) {
     const struct {
         std::uint32_t code, in, out;
-    } cases[] = {{2, 28, 28}, {2, 36, 28}, {10, 27, 27}, {10, 29, 29}, {13, 8, 8}, {1, 8, 8}, {14, 12, 12}, {261, 8, 8}};
+    } cases[] = {{2, 28, 28}, {2, 36, 28}, {10, 27, 27}, {10, 29, 29},
+                 {13, 8, 8},  {1, 8, 8},   {14, 12, 12}, {261, 8, 8}};
     for (const auto& c : cases) {
         std::array<unsigned char, 36> buffer{};
         buffer.fill(0x5A);

@@ -35,10 +35,14 @@ std::string readBytes(const fs::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-QString q(const char* utf8) { return QString::fromUtf8(utf8); }
+QString q(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
 
 // A list line's text column: the text and blanks, 100 characters.
-QString textColumn(const QString& text) { return text + QString(100 - text.size(), u' '); }
+QString textColumn(const QString& text) {
+    return text + QString(100 - text.size(), u' ');
+}
 
 class VorlixCardTest : public ::testing::Test {
 protected:
@@ -182,7 +186,8 @@ TEST_F(VorlixCardTest, DemoCardShowsEveryKindOfMessage) {
     for (const cardsim::Page& p : pages) {
         callTypes.insert(p.callType);
         states.insert(p.state);
-        daysAgo.insert(std::min<int>(3, static_cast<int>(QDate(1996 + p.year, p.month, p.day).daysTo(today))));
+        daysAgo.insert(
+            std::min<int>(3, static_cast<int>(QDate(1996 + p.year, p.month, p.day).daysTo(today))));
     }
     EXPECT_EQ(callTypes, (std::set<char>{'A', 'B', 'C'}));
     EXPECT_EQ(states, (std::set<int>{0x00, 0x40, 0x80, 0xC0}));
