@@ -1,13 +1,19 @@
 #include "app/Application.h"
 
+#include "app/MessageForwarder.h"
+#include "app/NewMessageCheck.h"
 #include "app/Settings.h"
+#include "app/frmInform.h"
 #include "card/CardConnection.h"
 #include "card/SystemCardDevice.h"
+#include "channels/Channels.h"
 #include "mainwindow/frmMain.h"
 #include "platform/Clock.h"
 #include "platform/InstanceLock.h"
 #include "platform/ProgramEnd.h"
+#include "platform/Sound.h"
 #include "platform/VolumeLabels.h"
+#include "store/MessageList.h"
 #include "store/MessageStore.h"
 #include "ui/MessageBoxPrompts.h"
 
@@ -16,6 +22,15 @@
 #include <QLocale>
 #include <QSettings>
 #include <QTranslator>
+
+namespace {
+
+// Where the new-message check hands new texts while no mail forwarding is wired in: nowhere.
+struct NoMailForwarding final : MessageForwarder {
+    void ForwardIfMail(const QString&) override {}
+};
+
+} // namespace
 
 struct Application::Parts {
     QSettings store{QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Vorlix"),
@@ -29,10 +44,21 @@ struct Application::Parts {
     ImmediateProgramEnd programEnd;
     LockFileInstanceLock instance;
     MessageStore messages{card, labels, prompts, programEnd};
-    frmMain window{MainServices{settings, card, messages, clock, prompts, programEnd, instance}};
+    Channels channels{messages, clock};
+    MessageList messageList{channels, messages, card, prompts};
+    frmMain window{MainServices{settings, card, messages, clock, prompts, programEnd, instance, &channels, &messageList}};
+    SystemSound sound;
+    NoMailForwarding forwarding;
+    frmInform inform{&window};
+    NewMessageCheck newMessages{card,  messages, settings, clock, forwarding, sound,
+                                {[this] { window.refreshMessageList(); }, [this] { inform.announce(); }}};
 };
 
-Application::Application() : parts_(std::make_unique<Parts>()) { parts_->prompts.setParent(&parts_->window); }
+Application::Application() : parts_(std::make_unique<Parts>()) {
+    parts_->prompts.setParent(&parts_->window);
+    parts_->window.attachNewMessageCheck(&parts_->newMessages);
+    parts_->window.registerWindow(&parts_->inform);
+}
 
 Application::~Application() = default;
 

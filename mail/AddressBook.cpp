@@ -43,7 +43,8 @@ bool writeFile(const QString& path, const QString& text) {
 
 } // namespace
 
-AddressBook::AddressBook(QString folder) : folder_(std::move(folder)) {}
+AddressBook::AddressBook(QString folder) : folder_(std::move(folder)) {
+}
 
 QString AddressBook::filePath() const {
     return folder_.isEmpty() ? kFileName : QDir(folder_).filePath(kFileName);
@@ -91,8 +92,8 @@ bool AddressBook::SaveAddressBook(const QStringList& rows) {
     QStringList fields;
     entries.reserve(rows.size());
     for (const QString& row : rows) {
-        Entry e{storableField(trimBlanks(QStringView(row).left(kAliasColumn))),
-                storableField(trimBlanks(QStringView(row).right(kAddressColumn)))};
+        Entry e{trimBlanks(storableField(QStringView(row).left(kAliasColumn).toString())),
+                trimBlanks(storableField(QStringView(row).right(kAddressColumn).toString()))};
         fields << e.alias << e.address;
         entries.append(std::move(e));
     }

@@ -19,7 +19,7 @@ public:
     static inline const QString kNoAddress = QStringLiteral("None");
     static inline const QString kFileName = QStringLiteral("address.dat");
 
-    // address.dat lies in `folder` (the program passes its current directory).
+    // address.dat lies in `folder`; empty: the process's current directory.
     explicit AddressBook(QString folder);
 
     // Reads address.dat into the table, creating the file (count "0") when it is missing.

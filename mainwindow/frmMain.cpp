@@ -1,15 +1,25 @@
 #include "mainwindow/frmMain.h"
 
 #include "card/CardConnection.h"
+#include "channels/ChannelTree.h"
+#include "channels/Channels.h"
+#include "channels/Favorites.h"
+#include "app/NewMessageCheck.h"
+#include "mainwindow/Icons.h"
+#include "mainwindow/MainLayout.h"
+#include "mainwindow/frmFind.h"
+#include "platform/Clock.h"
 #include "platform/InstanceLock.h"
 #include "platform/ProgramEnd.h"
 #include "platform/Prompts.h"
-#include "store/MessageListLine.h"
+#include "store/ListWidgetLines.h"
+#include "store/MessageList.h"
 #include "store/MessageStore.h"
 #include "ui/Colors.h"
 #include "ui/Fonts.h"
 #include "ui/PictureBox.h"
 #include "ui/Twips.h"
+#include "viewer/MessagePane.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -17,8 +27,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPaintEvent>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -26,6 +42,12 @@
 namespace {
 
 constexpr int kTimerInterval = 60000; // the new-message timer ticks once a minute
+
+// W, the window's outer width of the layout, is the client area's width and this: the panes then end
+// at the client's right edge, whatever frame the desktop draws around the window.
+constexpr double kPaneAllowance = 100;
+// The status clock wakes this long after the minute has turned, to be sure to show the new one.
+constexpr int kClockMargin = 20;
 
 QLabel* borderedLabel(QWidget* parent, const QString& text) {
     auto* label = new QLabel(text, parent);
@@ -39,9 +61,26 @@ QLabel* borderedLabel(QWidget* parent, const QString& text) {
 frmMain::frmMain(MainServices services, QWidget* parent) : QMainWindow(parent), s_(services) {
     setWindowTitle(QStringLiteral("Vorlix Ver1.0"));
     createControls();
+    createEditActions();
+    connectChannelsAndList();
+    createMenus();
+    setWindowIcon(icons::windowIcon());
+    setMinimumWidth(twips::toPixels(MainLayout::kMinimumWidth - kPaneAllowance));
+    // Precise, so that every tick falls in a minute of its own and no multiple of "Check" is passed over.
+    Timer1->setTimerType(Qt::PreciseTimer);
+    connect(Timer1, &QTimer::timeout, this, &frmMain::Timer1_Timer);
+    clockPanels_ = new QTimer(this);
+    clockPanels_->setSingleShot(true);
+    connect(clockPanels_, &QTimer::timeout, this, &frmMain::showDateAndTime);
+    showDateAndTime();
 }
 
-frmMain::~frmMain() = default;
+frmMain::~frmMain() {
+    // The list and the tree go with the window; their last signals must not reach the list logic.
+    List1->blockSignals(true);
+    tvTreeView->blockSignals(true);
+    messageList_->detach();
+}
 
 void frmMain::createControls() {
     client = new QWidget(this);
@@ -139,6 +178,127 @@ void frmMain::placeControls() {
     sbStatusBar->setGeometry(0, std::max(0, client->height() - statusHeight), clientWidth, statusHeight);
 }
 
+// The message list, the pane and the channel tree, tied to the channel and list logic.
+void frmMain::connectChannelsAndList() {
+    if (s_.channels) {
+        channels_ = s_.channels;
+    } else {
+        ownChannels_ = std::make_unique<Channels>(s_.store, s_.clock);
+        channels_ = ownChannels_.get();
+    }
+    if (s_.messageList) {
+        messageList_ = s_.messageList;
+    } else {
+        ownMessageList_ = std::make_unique<MessageList>(*channels_, s_.store, s_.card, s_.prompts);
+        messageList_ = ownMessageList_.get();
+    }
+    listLines_ = std::make_unique<ListWidgetLines>(*List1);
+    pane_ = std::make_unique<MessagePane>(*Picture1);
+    busyCursor_ = std::make_unique<BusyCursor>();
+    messageList_->attach(*listLines_, *pane_, busyCursor_.get());
+
+    // Every change of the selection, by the user or by the program, shows the selected message.
+    connect(List1, &QListWidget::currentRowChanged, this, [this] { messageList_->ShowMessageLine(); });
+    connect(channels_, &Channels::channelTotalChanged, sbPanel[0], &QLabel::setText);
+
+    connect(tvTreeView, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) { SelectChannel(node); });
+    connect(tvTreeView, &QTreeWidget::itemExpanded, this, [](QTreeWidgetItem* node) { channeltree::Expand(node); });
+    connect(tvTreeView, &QTreeWidget::itemCollapsed, this,
+            [](QTreeWidgetItem* node) { channeltree::Collapse(node); });
+    // The tree is rebuilt whenever the window repaints its own background.
+    client->installEventFilter(this);
+}
+
+// The Edit menu's list entries and the toolbar's list buttons.
+void frmMain::createEditActions() {
+    mnuEdit = menuBar()->addMenu(QStringLiteral("編集(&E)"));
+    mnuEdit->setObjectName(QStringLiteral("mnuEdit"));
+    mnuEditCut = mnuEdit->addAction(QStringLiteral("ﾒｯｾｰｼﾞ削除(&D)"));
+    mnuEditCut->setObjectName(QStringLiteral("mnuEditCut"));
+    mnuEditRec = mnuEdit->addAction(QStringLiteral("ﾒｯｾｰｼﾞ保護(&R)"));
+    mnuEditRec->setObjectName(QStringLiteral("mnuEditRec"));
+    mnuEdit->addSeparator();
+    mnuEditFind = mnuEdit->addAction(QStringLiteral("ﾒｯｾｰｼﾞ検索(&S)"));
+    mnuEditFind->setObjectName(QStringLiteral("mnuEditFind"));
+    connect(mnuEditCut, &QAction::triggered, this, &frmMain::DeleteSelectedMessage);
+    connect(mnuEditRec, &QAction::triggered, this, &frmMain::ToggleProtection);
+    connect(mnuEditFind, &QAction::triggered, this, &frmMain::ShowFindDialog);
+
+    // A button is known by its key, kept as the action's object name and data.
+    const auto button = [this](const QString& key, const QString& tip, QStyle::StandardPixmap picture) {
+        QAction* action = tbToolBar->addAction(style()->standardIcon(picture), tip);
+        action->setObjectName(key);
+        action->setData(key);
+        action->setToolTip(tip);
+        return action;
+    };
+    tbBackMsg = button(QStringLiteral("BackMsg"), QStringLiteral("１つ前のﾒｯｾｰｼﾞ"), QStyle::SP_ArrowBack);
+    tbForwardMsg = button(QStringLiteral("ForwardMsg"), QStringLiteral("１つ後のﾒｯｾｰｼﾞ"), QStyle::SP_ArrowForward);
+    tbToolBar->addSeparator();
+    tbSave = button(QStringLiteral("Save"), QStringLiteral("ﾒｯｾｰｼﾞ保護"), QStyle::SP_DialogSaveButton);
+    tbDelete = button(QStringLiteral("Delete"), QStringLiteral("ﾒｯｾｰｼﾞ削除"), QStyle::SP_TrashIcon);
+    tbFind = button(QStringLiteral("Find"), QStringLiteral("ﾒｯｾｰｼﾞ検索"), QStyle::SP_FileDialogContentsView);
+    connect(tbBackMsg, &QAction::triggered, this, &frmMain::ShowPreviousMessage);
+    connect(tbForwardMsg, &QAction::triggered, this, &frmMain::ShowNextMessage);
+    connect(tbSave, &QAction::triggered, this, &frmMain::ToggleProtection);
+    connect(tbDelete, &QAction::triggered, this, &frmMain::DeleteSelectedMessage);
+    connect(tbFind, &QAction::triggered, this, &frmMain::ShowFindDialog);
+}
+
+void frmMain::DeleteSelectedMessage() { messageList_->DeleteSelectedMessage(); }
+void frmMain::ToggleProtection() { messageList_->ToggleProtection(); }
+void frmMain::ShowNextMessage() { messageList_->ShowNextMessage(); }
+void frmMain::ShowPreviousMessage() { messageList_->ShowPreviousMessage(); }
+
+frmFind* frmMain::findDialog() const { return findDialog_; }
+
+void frmMain::ShowFindDialog() {
+    if (!findDialog_) {
+        findDialog_ = new frmFind(*channels_, *messageList_, this);
+        registerWindow(findDialog_);
+    }
+    findDialog_->show();
+    findDialog_->raise();
+    findDialog_->activateWindow();
+}
+
+void frmMain::SelectChannel(QTreeWidgetItem* node) {
+    if (!node)
+        return;
+    // Taken before the card is read: a rebuild of the tree may replace the node meanwhile.
+    const QString key = channeltree::nodeKey(node);
+    const QString caption = channeltree::nodeCaption(node);
+    if (channels_->SelectChannel(key, caption) == Channels::Outcome::Listed)
+        messageList_->FillMessageList();
+}
+
+void frmMain::BuildChannelTree() {
+    treeBuildQueued_ = false;
+    channeltree::BuildChannelTree(*tvTreeView, channels_->favorites, favoritesfile::kFileName);
+}
+
+void frmMain::queueChannelTreeBuild() {
+    if (treeBuildQueued_)
+        return;
+    treeBuildQueued_ = true;
+    QTimer::singleShot(0, this, [this] { BuildChannelTree(); });
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+    // A paint of the client area that reaches its own background, not only the controls on it (whose
+    // repaints reach the client too), rebuilds the tree once the paint is over: at the first paint,
+    // and after the window was uncovered, restored or enlarged.
+    if (watched == client && event->type() == QEvent::Paint) {
+        QRegion background = static_cast<QPaintEvent*>(event)->region();
+        for (const QWidget* child : client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (child->isVisible())
+                background -= child->geometry();
+        if (!background.isEmpty())
+            queueChannelTreeBuild();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void frmMain::applyColorMarks(const QString& color) {
     const bool red = color == u"RED";
     const bool green = color == u"GREEN";
@@ -210,12 +370,13 @@ bool frmMain::load() {
         return false;
     // 9. The newest message as of start-up.
     LastNewestNumber = s_.store.MessageTable.front().MessageNumber;
-    // 10. Every message in the list, oldest at the top.
-    List1->clear();
-    for (int p = s_.store.MessageCount - 1; p >= 0; --p)
-        List1->addItem(formatListLine(s_.store.MessageTable[static_cast<size_t>(p)], s_.store.MessageCount - p));
-    if (List1->count() > 0)
-        List1->setCurrentRow(List1->count() - 1);
+    if (newMessages_)
+        newMessages_->rememberCard();
+    // 10. The current channel (at start every message) in the list; its newest line is selected,
+    // which shows that message and marks it read.
+    if (!channels_->RefreshChannel())
+        return false;
+    messageList_->FillMessageList();
     // 11. The one-minute timer.
     Timer1->setInterval(kTimerInterval);
     Timer1->start();
@@ -248,4 +409,116 @@ void frmMain::shutdown() {
     // 6. The options.
     s_.settings.writeOptions();
     Timer1->stop();
+}
+
+// The window's Resize: never narrower than 3000 twips, then the panes for a tree of 2000.
+void frmMain::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    Resize();
+}
+
+void frmMain::Resize() {
+    const double W = twips::fromPixels(client->width()) + kPaneAllowance;
+    if (W < MainLayout::kMinimumWidth && !isMinimized())
+        resize(width() + twips::toPixels(MainLayout::resizedWidth(W) - W), height());
+    // The docked bars span the client area: the toolbar at the top, the title strip under it (at
+    // the top while the toolbar is hidden), the status bar at the bottom.
+    const int clientWidth = client->width();
+    tbToolBar->setGeometry(0, 0, clientWidth, tbToolBar->height());
+    picTitles->setGeometry(0, tbToolBar->isHidden() ? 0 : tbToolBar->height(), clientWidth, picTitles->height());
+    sbStatusBar->setGeometry(0, std::max(0, client->height() - sbStatusBar->height()), clientWidth,
+                             sbStatusBar->height());
+    float X = static_cast<float>(MainLayout::kTreeWidthRequest);
+    SizeControls(X);
+}
+
+void frmMain::SizeControls(float& X) {
+    const auto inTwips = [](const QWidget* w) {
+        const QRect r = w->geometry();
+        return MainLayout::Rect{twips::fromPixels(r.x()), twips::fromPixels(r.y()), twips::fromPixels(r.width()),
+                                twips::fromPixels(r.height())};
+    };
+    const auto place = [](QWidget* w, const MainLayout::Rect& r) {
+        w->setGeometry(twips::rect(r.left, r.top, r.width, r.height));
+    };
+    MainLayout::Frame frame;
+    // A window still narrower than 3000 (its widening not yet carried out) is laid out at 3000.
+    frame.width = MainLayout::resizedWidth(twips::fromPixels(client->width()) + kPaneAllowance);
+    frame.height = twips::fromPixels(client->height());
+    frame.minimized = isMinimized();
+    frame.toolbarVisible = !tbToolBar->isHidden();
+    frame.toolbarHeight = twips::fromPixels(tbToolBar->height());
+    frame.titleStripTop = twips::fromPixels(picTitles->y());
+    frame.titleStripHeight = twips::fromPixels(picTitles->height());
+    frame.statusBarVisible = !sbStatusBar->isHidden();
+    frame.statusBarHeight = twips::fromPixels(sbStatusBar->height());
+    frame.listRowHeight = List1->count() > 0 ? twips::fromPixels(List1->sizeHintForRow(0)) : 0;
+    frame.listFrameHeight = twips::fromPixels(2 * List1->frameWidth());
+
+    QLabel* const headers[4] = {Label1, Label2, Label3, Label4};
+    MainLayout::Controls c;
+    c.tree = inTwips(tvTreeView);
+    c.list = inTwips(List1);
+    c.pane = inTwips(Picture1);
+    for (int i = 0; i < 4; ++i) {
+        c.header[static_cast<size_t>(i)] = inTwips(headers[i]);
+        c.headerCaption[static_cast<size_t>(i)] = headers[i]->text();
+    }
+    c.title = {inTwips(lblTitle[0]), inTwips(lblTitle[1])};
+
+    MainLayout::SizeControls(X, frame, c);
+
+    place(tvTreeView, c.tree);
+    place(List1, c.list);
+    place(Picture1, c.pane);
+    for (int i = 0; i < 4; ++i) {
+        place(headers[i], c.header[static_cast<size_t>(i)]);
+        headers[i]->setText(c.headerCaption[static_cast<size_t>(i)]);
+    }
+    place(lblTitle[0], c.title[0]);
+    place(lblTitle[1], c.title[1]);
+}
+
+// Panels 2 and 3 of the status bar: the date and the time, in the system's short forms. They are
+// written again when the shown minute turns, and nothing wakes the program in between.
+void frmMain::showDateAndTime() {
+    const QDateTime now = s_.clock.now();
+    const QLocale locale;
+    sbPanel[1]->setText(locale.toString(now.date(), QLocale::ShortFormat));
+    // Hours and minutes: a locale whose short form carries seconds shows them without.
+    QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
+    timeFormat.remove(QRegularExpression(QStringLiteral("[:.]?s+")));
+    sbPanel[2]->setText(locale.toString(now.time(), timeFormat));
+    const int intoMinute = now.time().second() * 1000 + now.time().msec();
+    clockPanels_->start(60000 - intoMinute + kClockMargin);
+}
+
+// The tick of Timer1: the date and time panels, then the new-message check at the minutes that are
+// multiples of "Check".
+void frmMain::Timer1_Timer() {
+    showDateAndTime();
+    if (!newMessages_)
+        return;
+    newMessages_->tick();
+    LastNewestNumber = newMessages_->LastNewestNumber;
+}
+
+void frmMain::attachNewMessageCheck(NewMessageCheck* check) {
+    newMessages_ = check;
+    mnuOptionCheck->setEnabled(check != nullptr);
+    tbCheck->setEnabled(check != nullptr);
+}
+
+void frmMain::CheckNewMessages() {
+    if (!newMessages_)
+        return;
+    newMessages_->CheckNewMessages();
+    // The window's copy of the newest number follows the check's.
+    LastNewestNumber = newMessages_->LastNewestNumber;
+}
+
+void frmMain::refreshMessageList() {
+    List1->clear();
+    if (channels_->RefreshChannel())
+        messageList_->FillMessageList();
 }

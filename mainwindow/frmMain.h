@@ -4,9 +4,12 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <memory>
 #include <vector>
 
 class QAction;
+class QMenu;
+class QTreeWidgetItem;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -21,6 +24,13 @@ class InstanceLock;
 class MessageStore;
 class ProgramEnd;
 class Prompts;
+class Channels;
+class MessageList;
+class ListWidgetLines;
+class MessagePane;
+class BusyCursor;
+class frmFind;
+class NewMessageCheck;
 
 // What the main window works with; built once by the application and passed in.
 struct MainServices {
@@ -31,6 +41,9 @@ struct MainServices {
     Prompts& prompts;
     ProgramEnd& programEnd;
     InstanceLock& instance;
+    // The current channel and the message list; a window given none makes its own over the store.
+    Channels* channels = nullptr;
+    MessageList* messageList = nullptr;
 };
 
 // The main window: the channel tree, the message list, the message pane, the toolbar and the status
@@ -46,6 +59,15 @@ public:
 
     // Remembers a window of the program that the shutdown must close (most recent last).
     void registerWindow(QWidget* window);
+
+    Channels& channels() { return *channels_; }
+    MessageList& messageList() { return *messageList_; }
+    MessagePane& messagePane() { return *pane_; }
+    // The open find dialog; nullptr when none is open.
+    frmFind* findDialog() const;
+
+    // Rebuilds the channel tree from scratch and re-reads index.dat in the current directory.
+    void BuildChannelTree();
 
     // The controls, named as designed.
     QWidget* client = nullptr;     // the client area below the menu bar; all positions are in it
@@ -64,9 +86,53 @@ public:
     QLineEdit* txtSockIn = nullptr;
     QTimer* Timer1 = nullptr;
 
+    // The Edit menu's entries and the toolbar buttons of the list, made by createEditActions.
+    QMenu* mnuEdit = nullptr;
+    QAction* mnuEditCut = nullptr;   // "ﾒｯｾｰｼﾞ削除(&D)"
+    QAction* mnuEditRec = nullptr;   // "ﾒｯｾｰｼﾞ保護(&R)"
+    QAction* mnuEditFind = nullptr;  // "ﾒｯｾｰｼﾞ検索(&S)"
+    QAction* tbBackMsg = nullptr;    // toolbar key "BackMsg"
+    QAction* tbForwardMsg = nullptr; // toolbar key "ForwardMsg"
+    QAction* tbSave = nullptr;       // toolbar key "Save"
+    QAction* tbDelete = nullptr;     // toolbar key "Delete"
+    QAction* tbFind = nullptr;       // toolbar key "Find"
+
     QAction* mnuColorBlue = nullptr;
     QAction* mnuColorGreen = nullptr;
     QAction* mnuColorRed = nullptr;
+
+    // The other menus and toolbar buttons, made by createMenus.
+    QMenu* mnuFile = nullptr;
+    QAction* mnuFilePrint = nullptr;
+    QAction* mnuFileClose = nullptr;
+    QMenu* mnuView = nullptr;
+    QAction* mnuViewToolbar = nullptr;
+    QAction* mnuViewStatusBar = nullptr;
+    QMenu* mnuViewOutput = nullptr;
+    QAction* mnuViewLargeBoad = nullptr;
+    QAction* mnuViewSmallBoad = nullptr;
+    QAction* mnuViewLargePanel = nullptr;
+    QAction* mnuViewSmallPanel = nullptr;
+    QMenu* mnuViewColor = nullptr;
+    QMenu* mnuOption = nullptr;
+    QAction* mnuOptionEnv = nullptr;
+    QAction* mnuOptionEditCH = nullptr;
+    QAction* mnuOptionEditAddress = nullptr;
+    QAction* mnuOptionCheck = nullptr;
+    QAction* tbCheck = nullptr;      // toolbar key "Check"
+    QAction* tbSmallBoard = nullptr; // toolbar key "SmallBoard"
+    QAction* tbBigBoard = nullptr;   // toolbar key "BigBoard"
+    QAction* tbSmallPanel = nullptr; // toolbar key "SmallPanel"
+    QAction* tbBigPanel = nullptr;   // toolbar key "BigPanel"
+
+    // The new-message check that the timer, the menu and the toolbar run; the application attaches it
+    // before the start-up.
+    void attachNewMessageCheck(NewMessageCheck* check);
+    // The check's rebuild of the list: List1 cleared, RefreshChannel, FillMessageList.
+    void refreshMessageList();
+
+    // Places and sizes the panes for a tree width of X (twips), which is clamped in place.
+    void SizeControls(float& X);
 
     qint32 LastNewestNumber = 0;
     bool MapConnectionOpen = false;
@@ -75,17 +141,49 @@ public:
     // value checks "水色".
     void applyColorMarks(const QString& color);
 
+public slots:
+    void DeleteSelectedMessage();
+    void ToggleProtection();
+    void ShowNextMessage();
+    void ShowPreviousMessage();
+    // Opens the find dialog beside the window, or brings the open one to the front.
+    void ShowFindDialog();
+    // A click on a node of the channel tree.
+    void SelectChannel(QTreeWidgetItem* node);
+    // Reads the card now and hands on what is new.
+    void CheckNewMessages();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void createControls();
+    void createEditActions();
+    void createMenus();
+    void Resize();
+    void Timer1_Timer();
+    void showDateAndTime();
+    void connectChannelsAndList();
+    void queueChannelTreeBuild();
     void placeControls();
     void restorePlacement();
     Settings::Placement currentPlacement() const;
     void shutdown();
 
     MainServices s_;
+    std::unique_ptr<Channels> ownChannels_;
+    std::unique_ptr<MessageList> ownMessageList_;
+    Channels* channels_ = nullptr;
+    MessageList* messageList_ = nullptr;
+    std::unique_ptr<ListWidgetLines> listLines_;
+    std::unique_ptr<MessagePane> pane_;
+    std::unique_ptr<BusyCursor> busyCursor_;
+    QPointer<frmFind> findDialog_;
+    bool treeBuildQueued_ = false;
+    NewMessageCheck* newMessages_ = nullptr;
+    QTimer* clockPanels_ = nullptr; // fires when the minute shown in the status bar changes
     std::vector<QPointer<QWidget>> openWindows_;
     bool loaded_ = false;
     bool shutDown_ = false;

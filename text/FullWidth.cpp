@@ -38,8 +38,8 @@ struct KanaForms {
 
     static char16_t merged(char16_t kana, char16_t mark) {
         const char16_t pair[2] = {kana, mark};
-        const QString composed = QString(reinterpret_cast<const QChar*>(pair), 2)
-                                     .normalized(QString::NormalizationForm_C);
+        const QString composed =
+            QString(reinterpret_cast<const QChar*>(pair), 2).normalized(QString::NormalizationForm_C);
         if (composed.size() != 1 || !cp932::canEncode(composed[0].unicode()))
             return 0;
         return composed[0].unicode();
@@ -51,7 +51,9 @@ const KanaForms& kanaForms() {
     return forms;
 }
 
-bool isHalfWidthKana(char16_t c) { return c >= kFirstHalfWidthKana && c <= kLastHalfWidthKana; }
+bool isHalfWidthKana(char16_t c) {
+    return c >= kFirstHalfWidthKana && c <= kLastHalfWidthKana;
+}
 
 } // namespace
 

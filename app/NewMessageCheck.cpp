@@ -1,0 +1,96 @@
+#include "app/NewMessageCheck.h"
+
+#include "app/MessageForwarder.h"
+#include "app/Settings.h"
+#include "card/CardConnection.h"
+#include "platform/Clock.h"
+#include "platform/Sound.h"
+#include "store/MessageStore.h"
+
+#include <algorithm>
+
+NewMessageCheck::NewMessageCheck(CardConnection& card, MessageStore& store, const Settings& settings,
+                                 Clock& clock, MessageForwarder& forwarder, Sound& sound, Windows windows)
+    : card_(card), store_(store), settings_(settings), clock_(clock), forwarder_(forwarder), sound_(sound),
+      windows_(std::move(windows)) {
+}
+
+void NewMessageCheck::rememberCard() {
+    LastNewestNumber = store_.MessageTable.front().MessageNumber;
+    rememberNumbersOnCard();
+}
+
+void NewMessageCheck::rememberNumbersOnCard() {
+    knownNumbers_.clear();
+    const int count = std::clamp<int>(store_.MessageCount, 0, static_cast<int>(store_.MessageTable.size()));
+    for (int p = 0; p < count; ++p)
+        knownNumbers_.push_back(store_.MessageTable[static_cast<size_t>(p)].MessageNumber);
+    std::sort(knownNumbers_.begin(), knownNumbers_.end());
+}
+
+bool NewMessageCheck::wasOnCard(qint32 number) const {
+    return std::binary_search(knownNumbers_.begin(), knownNumbers_.end(), number);
+}
+
+bool NewMessageCheck::isCheckMinute(int minute, qint16 check) {
+    // The interval divides the minute; a "Check" of 0 or less would divide by nothing sensible and
+    // counts as 1, a check every minute.
+    const int every = check <= 0 ? 1 : check;
+    return minute % every == 0;
+}
+
+void NewMessageCheck::tick() {
+    if (isCheckMinute(clock_.now().time().minute(), settings_.Check))
+        CheckNewMessages();
+}
+
+void NewMessageCheck::CheckNewMessages() {
+    // 1. The card brings its message file up to date.
+    card_.SendPagerCommand(CardConnection::RefreshFileCommand, CardConnection::RefreshSubCode, 0,
+                           CardConnection::Pause::Long);
+    // 2. Read it (with a refresh of its own first). Without the card's volume the program is ending.
+    if (!store_.LoadCardMessages())
+        return;
+
+    // 3. The newest message is still the one remembered: nothing is new.
+    const auto& table = store_.MessageTable;
+    if (table.front().MessageNumber == LastNewestNumber) {
+        rememberNumbersOnCard();
+        return;
+    }
+
+    // 4. New are the messages whose number was not on the card at the last reading (the previous
+    // check, or start-up), newest first from position 0 until the first known one. Walking until
+    // LastNewestNumber alone would take every message for new once that message has been deleted,
+    // and forward and announce old mail requests again.
+    std::vector<size_t> fresh;
+    for (size_t p = 0; p < static_cast<size_t>(std::max<int>(store_.MessageCount, 0)) && p < table.size();
+         ++p) {
+        if (wasOnCard(table[p].MessageNumber))
+            break;
+        fresh.push_back(p);
+    }
+    rememberNumbersOnCard();
+    if (fresh.empty())
+        return;
+    for (size_t p : fresh)
+        forwarder_.ForwardIfMail(table[p].Text);
+
+    // 5. The list of the current channel, rebuilt.
+    if (windows_.refreshMessageList)
+        windows_.refreshMessageList();
+
+    // 6. The announcement: the sound to its end, then the dialog.
+    if (settings_.Alarm == 1) {
+        PlayArrivalSound();
+        if (windows_.announceArrival)
+            windows_.announceArrival();
+    }
+
+    // 7. The newest message now.
+    LastNewestNumber = table.front().MessageNumber;
+}
+
+void NewMessageCheck::PlayArrivalSound() {
+    sound_.playWaveFile(kArrivalSound);
+}

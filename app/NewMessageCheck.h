@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+#include <vector>
+
+class CardConnection;
+class Clock;
+class MessageForwarder;
+class MessageStore;
+class Settings;
+class Sound;
+
+// The new-message check: the card receives pages by itself and the program learns of them by
+// polling. Every minute the main window's timer ticks, and when the minute is a multiple of "Check"
+// the card's messages are read again; each new one goes to mail forwarding, the list is refreshed
+// and, with "Alarm" 1, the arrival is announced with a sound and a dialog.
+class NewMessageCheck final {
+public:
+    // What the check asks of the windows: rebuilding the message list of the current channel
+    // (clear List1, RefreshChannel, FillMessageList), and showing the announcement without blocking.
+    struct Windows {
+        std::function<void()> refreshMessageList;
+        std::function<void()> announceArrival;
+    };
+
+    static inline const QString kArrivalSound = QStringLiteral("arrive3.wav");
+
+    NewMessageCheck(CardConnection& card, MessageStore& store, const Settings& settings, Clock& clock,
+                    MessageForwarder& forwarder, Sound& sound, Windows windows);
+
+    // Start-up, once the card has been read: the newest message and the messages on the card now
+    // are known, none of them will be taken for new.
+    void rememberCard();
+
+    // The tick of the one-minute timer: runs CheckNewMessages when the minute of the clock is a
+    // multiple of "Check".
+    void tick();
+
+    // Whether a check runs at this minute of the hour (0 to 59). A "Check" of 0 or less counts as 1,
+    // a check every minute; 60 or more, once an hour at minute 0.
+    static bool isCheckMinute(int minute, qint16 check);
+
+    // Reads the card again and hands on what is new. Also run at once from the menu and the toolbar.
+    void CheckNewMessages();
+
+    // Plays the arrival sound to its end.
+    void PlayArrivalSound();
+
+    // The MessageNumber of the newest message as of start-up or the last check that found new ones.
+    qint32 LastNewestNumber = 0;
+
+private:
+    void rememberNumbersOnCard();
+    bool wasOnCard(qint32 number) const;
+
+    CardConnection& card_;
+    MessageStore& store_;
+    const Settings& settings_;
+    Clock& clock_;
+    MessageForwarder& forwarder_;
+    Sound& sound_;
+    Windows windows_;
+    std::vector<qint32> knownNumbers_; // sorted: the numbers on the card at the last reading
+};

@@ -1,0 +1,46 @@
+#include "app/frmInform.h"
+
+#include "mainwindow/Icons.h"
+#include "ui/Fonts.h"
+#include "ui/Twips.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+frmInform::frmInform(QWidget* parent)
+    : QDialog(parent,
+              Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+    setObjectName(QStringLiteral("frmInform"));
+    setWindowTitle(QStringLiteral("新着メッセージあり"));
+    setModal(false);
+    setFixedSize(twips::toPixels(3615), twips::toPixels(1215));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0, 255, 255));
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    Label1 = new QLabel(QStringLiteral("新着メッセージが届きました！"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setFont(designedFont(fontnames::PGothic, 11.25, true));
+    Label1->setAutoFillBackground(false); // transparent: the dialog's cyan shows through
+    Label1->setGeometry(twips::rect(270, 300, 3090, 255));
+
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setPixmap(icons::arrivalPicture());
+    Image1->setGeometry(twips::rect(315, 570, 480, 480));
+
+    Command1 = new QPushButton(QStringLiteral("ＯＫ"), this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setFont(designedFont(fontnames::PGothic, 9, true));
+    Command1->setGeometry(twips::rect(2385, 750, 780, 375));
+    Command1->setDefault(true);
+    connect(Command1, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void frmInform::announce() {
+    if (!isVisible())
+        show();
+    raise();
+    activateWindow();
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+// The announcement of new messages: a small cyan dialog that does not block the main window.
+class frmInform final : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmInform(QWidget* parent = nullptr);
+
+    // Shows the dialog; when it is already open it stays the one dialog and comes forward.
+    void announce();
+
+    QLabel* Label1 = nullptr;
+    QLabel* Image1 = nullptr;
+    QPushButton* Command1 = nullptr;
+};

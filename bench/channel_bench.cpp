@@ -1,0 +1,126 @@
+// A click on the channel of every message of a full card in the main window, against its baseline:
+// filling the same list widget, List1, with the same 411 lines ready-made. The click reads the card
+// again through its driver (the refresh command and MESSAGE.DAT), runs the channel's filter, refills
+// List1 and selects and draws the newest message; the card's fixed pauses pass on a fake clock.
+// Both end with the window's pending layout and painting done. The goal: the click costs at most
+// twice the fill.
+#include "FakeClock.h"
+#include "FolderVolumeLabels.h"
+#include "app/Settings.h"
+#include "card/CardConnection.h"
+#include "card/SystemCardDevice.h"
+#include "cardsim/SimCard.h"
+#include "channels/ChannelTree.h"
+#include "mainwindow/frmMain.h"
+#include "platform/InstanceLock.h"
+#include "platform/ProgramEnd.h"
+#include "platform/Prompts.h"
+#include "store/MessageStore.h"
+#include "text/Cp932.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QListWidget>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+struct NoPrompts final : Prompts {
+    Answer show(const QString&, const QString&, Icon, Buttons) override { return Answer::Ok; }
+};
+struct NoEnd final : ProgramEnd {
+    void endNow() override {}
+    bool ended() const override { return false; }
+};
+
+// A card holding the 411 messages it can hold, mapped as drive D, and the main window started over it.
+struct FullCard {
+    QTemporaryDir dir;
+    QSettings options{dir.filePath(QStringLiteral("Vorlix.conf")), QSettings::IniFormat};
+    Settings settings{options};
+    FolderVolumeLabels drives;
+    SystemCardDevice device{drives};
+    FakeClock clock;
+    CardConnection card{device, clock};
+    NoPrompts prompts;
+    NoEnd end;
+    LockFileInstanceLock instance{dir.filePath(QStringLiteral("vorlix.lock"))};
+    MessageStore store{card, drives, prompts, end};
+    std::unique_ptr<frmMain> window;
+    QStringList readyMade;
+
+    FullCard() {
+        const std::filesystem::path folder(dir.filePath(QStringLiteral("card")).toStdString());
+        std::string error;
+        cardsim::Card::create(folder, &error);
+        std::optional<cardsim::Card> sim = cardsim::Card::open(folder, &error);
+        const QString sample =
+            QStringLiteral("明日の会議は午後三時から第二会議室で行います。資料を持参してください。ABC 123");
+        for (int i = 0; i < cardsim::kCapacity; ++i) {
+            cardsim::Page page;
+            page.state = 0x80;
+            page.year = 30;
+            page.text = cp932::encode(sample).bytes.left(cardsim::kTextBytes).toStdString();
+            sim->receive(page, &error);
+        }
+        sim->refresh();
+        drives.map('D', QString::fromStdString(folder.string()));
+
+        QDir::setCurrent(dir.path()); // index.dat
+        window = std::make_unique<frmMain>(MainServices{settings, card, store, clock, prompts, end, instance});
+        window->load();
+        window->show();
+        QCoreApplication::processEvents();
+        window->BuildChannelTree();
+        for (int i = 0; i < window->List1->count(); ++i)
+            readyMade << window->List1->item(i)->text();
+    }
+};
+
+FullCard& fullCard() {
+    static FullCard c;
+    return c;
+}
+
+void BM_ChannelClick(benchmark::State& state) {
+    FullCard& c = fullCard();
+    for (auto _ : state) {
+        c.window->SelectChannel(channeltree::findNode(*c.window->tvTreeView, QString()));
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(c.window->List1->count());
+    }
+    state.counters["lines"] = c.window->List1->count();
+}
+BENCHMARK(BM_ChannelClick)->Unit(benchmark::kMicrosecond);
+
+// The list widget's own share: the lines added and shown with the newest one selected, as a fill
+// leaves the list (without a selection the view would not even paint them). Its signals are
+// blocked, so no message is drawn and nothing is read.
+void BM_FillReadyMadeLinesBaseline(benchmark::State& state) {
+    FullCard& c = fullCard();
+    QListWidget& list = *c.window->List1;
+    const QSignalBlocker quiet(&list);
+    for (auto _ : state) {
+        list.clear();
+        list.addItems(c.readyMade);
+        list.setCurrentRow(list.count() - 1);
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(list.count());
+    }
+    state.counters["lines"] = list.count();
+}
+BENCHMARK(BM_FillReadyMadeLinesBaseline)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,112 @@
+// The new-message check when nothing is new, against its baseline, one reading of the card
+// (LoadCardMessages). Both run on a full simulated card through its driver; the card's fixed pauses
+// pass on a fake clock, so the figures are the work beyond them. The goal: the check costs at most
+// twice the reading.
+#include "FakeClock.h"
+#include "FolderVolumeLabels.h"
+#include "app/MessageForwarder.h"
+#include "app/NewMessageCheck.h"
+#include "app/Settings.h"
+#include "card/CardConnection.h"
+#include "card/SystemCardDevice.h"
+#include "cardsim/SimCard.h"
+#include "platform/ProgramEnd.h"
+#include "platform/Prompts.h"
+#include "platform/Sound.h"
+#include "store/MessageStore.h"
+#include "text/Cp932.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <optional>
+
+namespace {
+
+struct NoPrompts final : Prompts {
+    Answer show(const QString&, const QString&, Icon, Buttons) override { return Answer::Ok; }
+};
+struct NoEnd final : ProgramEnd {
+    void endNow() override {}
+    bool ended() const override { return false; }
+};
+struct NoForwarding final : MessageForwarder {
+    void ForwardIfMail(const QString&) override {}
+};
+struct NoSound final : Sound {
+    Outcome playWaveFile(const QString&) override { return Outcome::Silent; }
+};
+
+// A card holding the 411 messages it can hold, mapped as drive D, with the program's objects.
+struct FullCard {
+    QTemporaryDir dir;
+    QSettings options{dir.filePath(QStringLiteral("Vorlix.conf")), QSettings::IniFormat};
+    Settings settings{options};
+    FolderVolumeLabels drives;
+    SystemCardDevice device{drives};
+    FakeClock clock;
+    CardConnection card{device, clock};
+    NoPrompts prompts;
+    NoEnd end;
+    MessageStore store{card, drives, prompts, end};
+    NoForwarding forwarder;
+    NoSound sound;
+    NewMessageCheck check{card, store, settings, clock, forwarder, sound, {}};
+
+    FullCard() {
+        const std::filesystem::path folder(dir.filePath(QStringLiteral("card")).toStdString());
+        std::string error;
+        cardsim::Card::create(folder, &error);
+        std::optional<cardsim::Card> sim = cardsim::Card::open(folder, &error);
+        const QString sample =
+            QStringLiteral("明日の会議は午後三時から第二会議室で行います。資料を持参してください。ABC 123");
+        for (int i = 0; i < cardsim::kCapacity; ++i) {
+            cardsim::Page page;
+            page.year = 30;
+            page.text = cp932::encode(sample).bytes.left(cardsim::kTextBytes).toStdString();
+            sim->receive(page, &error);
+        }
+        sim->refresh();
+        drives.map('D', QString::fromStdString(folder.string()));
+        card.allocateBuffers();
+        card.openDriver();
+        store.LoadCardMessages();
+        check.rememberCard();
+    }
+};
+
+FullCard& fullCard() {
+    static FullCard c;
+    return c;
+}
+
+void BM_CheckFindingNothingNew(benchmark::State& state) {
+    FullCard& c = fullCard();
+    for (auto _ : state) {
+        c.check.CheckNewMessages();
+        benchmark::DoNotOptimize(c.check.LastNewestNumber);
+    }
+    state.counters["messages"] = c.store.MessageCount;
+}
+BENCHMARK(BM_CheckFindingNothingNew)->Unit(benchmark::kMicrosecond);
+
+void BM_OneCardReadingBaseline(benchmark::State& state) {
+    FullCard& c = fullCard();
+    for (auto _ : state) {
+        c.store.LoadCardMessages();
+        benchmark::DoNotOptimize(c.store.MessageTable.data());
+    }
+    state.counters["messages"] = c.store.MessageCount;
+}
+BENCHMARK(BM_OneCardReadingBaseline)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

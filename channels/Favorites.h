@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+// A favourite channel: the caption of its node and the keyword that picks its messages.
+struct Favorite {
+    QString name;
+    QString keyword;
+
+    bool operator==(const Favorite&) const = default;
+};
+
+// The favourites as last read from index.dat, in file order. The tree is built from it and the
+// favourites editor edits it.
+struct FavoritesTable {
+    std::vector<Favorite> Favorites;
+    qint16 FavoriteCount = 0;
+};
+
+// index.dat: the count of favourites on the first line (bare, or in double quotes as the program
+// writes it when it creates the file), then two quoted lines per favourite, name and keyword, in
+// code page 932 with CR LF line ends.
+namespace favoritesfile {
+
+inline const QString kFileName = QStringLiteral("index.dat");
+
+struct Contents {
+    bool exists = false;
+    bool empty = false;   // a file of length 0
+    bool countRead = false; // the first field is a 16-bit number
+    qint16 count = 0;     // the count as written
+    std::vector<Favorite> entries; // the complete pairs that could be read, in file order
+    bool complete = false; // every promised pair was read
+};
+
+// Reads the file at `path`; never changes it.
+//
+// Reading a damaged file: a first field that is not a number reads as no favourites, since without
+// the count nothing says how the lines pair up; a count below 1 reads as none; a file that ends
+// before the promised pairs, or with a quote that is never closed, gives the pairs read before the
+// damage.
+Contents read(const QString& path);
+
+// Creates the file with the count "0" in quotes, through an atomic save (a save that fails half-way
+// leaves no half-written file). False when it cannot.
+bool create(const QString& path);
+
+} // namespace favoritesfile
+
+// Whether each favourite can become a node of the tree, in table order: its keyword is its node
+// key, so an empty keyword (the top node's key), a fixed node's key or a keyword that an earlier
+// favourite already uses is refused. The refused ones are skipped; the file keeps them.
+std::vector<bool> favoritesShownAsNodes(const std::vector<Favorite>& favorites);

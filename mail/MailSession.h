@@ -1,0 +1,62 @@
+#pragma once
+
+#include "mail/SmtpDialogue.h"
+
+#include <QHostAddress>
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+
+class Prompts;
+class QTcpSocket;
+
+// One mail delivery over its own socket on the window thread: the socket's notifications drive the
+// dialogue, and nothing waits or blocks. The session ends (ended()) once the connection is closed
+// and any box has been answered.
+class MailSession final : public QObject {
+    Q_OBJECT
+public:
+    // How long a closing connection may take to hand over what is left to send before it is cut.
+    static constexpr std::chrono::milliseconds kClosingLimit = std::chrono::seconds(10);
+
+    MailSession(QString server, quint16 port, SmtpDialogue dialogue, Prompts& prompts,
+                QObject* parent = nullptr);
+    ~MailSession() override;
+
+    // Asks for the connection and returns at once.
+    void StartMailSession();
+
+    const SmtpDialogue& dialogue() const { return dialogue_; }
+
+signals:
+    void ended();
+
+private:
+    void ResolveHost(const QString& server);
+    void connectTo(const QHostAddress& address);
+    void SendCommand(const QByteArray& line);
+    void SendMailBuffer(const QByteArray& mailBuffer);
+    void send(const QByteArray& bytes);
+    void CloseMailSession(SmtpDialogue::Ending how);
+
+    // Runs one step of the dialogue and carries out what it answers.
+    template <typename Step> void step(Step&& dialogueStep);
+    void apply(const SmtpDialogue::Actions& actions, bool newState);
+    void onReadyRead();
+    void onError();
+    void onClosed();
+    void finishIfDone();
+
+    QString server_;
+    quint16 port_;
+    SmtpDialogue dialogue_;
+    Prompts& prompts_;
+    QTcpSocket* socket_;
+    QTimer stateTimer_;
+    QTimer closingTimer_;
+    int stepDepth_ = 0; // steps under way; a box's event loop can start one inside another
+    bool closing_ = false;
+    bool closed_ = false;
+    bool endedSent_ = false;
+};

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+// The settings a forward reads, as references to the program's values in memory, so that a change
+// made while the program runs applies to the next mail: "Server" (host name or dotted address of
+// the SMTP server), "MailAddress" (the user's own address) and "Signature" (not 0: append
+// signature.dat to every mail).
+struct MailSettings {
+    const QString& Server;
+    const QString& MailAddress;
+    const qint16& Signature;
+};

@@ -1,0 +1,245 @@
+#include "mail/MailText.h"
+
+#include "text/Cp932.h"
+#include "text/FullWidth.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <array>
+#include <utility>
+#include <vector>
+
+namespace mailtext {
+namespace {
+
+constexpr char kEsc = '\x1B';
+constexpr quint16 kGetaJis = 0x222E; // 〓, sent for what cannot be sent as written
+constexpr quint16 kGetaSjis = 0x81AC;
+constexpr unsigned kFirstUserDefinedLead = 0xF0;
+constexpr unsigned kLastUserDefinedLead = 0xF9;
+constexpr unsigned kFirstIbmLead = 0xFA;
+constexpr unsigned kLastIbmLead = 0xFC;
+constexpr unsigned kFirstNecSelectedLead = 0xED;
+constexpr unsigned kLastNecSelectedLead = 0xEE;
+constexpr char16_t kDefaultChar = u'\u30FB'; // what the decoder gives for an empty code
+
+// The IBM extension characters (lead bytes 0xFA to 0xFC) repeat in the NEC-selected rows (lead
+// 0xED and 0xEE). The pairs are found through the code page 932 decoder: every character of the
+// NEC-selected rows, sorted by character, with its code there.
+const std::vector<std::pair<char16_t, quint16>>& necSelectedCodes() {
+    static const std::vector<std::pair<char16_t, quint16>> codes = [] {
+        std::vector<std::pair<char16_t, quint16>> v;
+        for (unsigned lead = kFirstNecSelectedLead; lead <= kLastNecSelectedLead; ++lead)
+            for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
+                const auto code = static_cast<quint16>(lead << 8 | trail);
+                const char16_t ch = cp932::charOf(code);
+                if (ch != kDefaultChar)
+                    v.emplace_back(ch, code);
+            }
+        std::sort(v.begin(), v.end());
+        return v;
+    }();
+    return codes;
+}
+
+quint16 necSelectedTwin(quint16 ibmCode) {
+    const char16_t ch = cp932::charOf(ibmCode);
+    const auto& codes = necSelectedCodes();
+    const auto it = std::lower_bound(codes.begin(), codes.end(), std::pair<char16_t, quint16>(ch, 0));
+    return it != codes.end() && it->first == ch ? it->second : 0;
+}
+
+bool inJisSet(unsigned b) {
+    return b >= 0x21 && b <= 0x7E;
+}
+
+// The JIS code sent for a double-byte code. Beyond JIS X 0208 this does what Japanese mail readers
+// decode: an IBM extension character is first given its NEC-selected twin, and then, like the NEC
+// special characters of lead byte 0x87, lands by the arithmetic in the rows past JIS X 0208 (13 and
+// 89 to 92) that those readers know. User-defined characters, and any code the arithmetic puts
+// outside the 94 x 94 set, are sent as 〓.
+quint16 jisCodeOf(quint16 sjis) {
+    const unsigned lead = sjis >> 8;
+    if (lead >= kFirstUserDefinedLead && lead <= kLastUserDefinedLead)
+        return kGetaJis;
+    if (lead >= kFirstIbmLead && lead <= kLastIbmLead) {
+        sjis = necSelectedTwin(sjis);
+        if (sjis == 0)
+            return kGetaJis;
+    }
+    const quint16 jis = SjisToJis(sjis);
+    return inJisSet(jis >> 8) && inJisSet(jis & 0xFF) ? jis : kGetaJis;
+}
+
+constexpr std::array<QStringView, 7> kWeekdays{u"Mon", u"Tue", u"Wed", u"Thu", u"Fri", u"Sat", u"Sun"};
+constexpr std::array<QStringView, 12> kMonths{u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun",
+                                              u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"};
+
+} // namespace
+
+QString lineEndsAsCrLf(QStringView text) {
+    const qsizetype n = text.size();
+    qsizetype first = 0;
+    while (first < n && text[first] != u'\r' && text[first] != u'\n')
+        ++first;
+    if (first == n)
+        return text.toString();
+    QString out(n * 2, Qt::Uninitialized); // room for every character to become CR LF
+    char16_t* dst = reinterpret_cast<char16_t*>(out.data());
+    char16_t* const begin = dst;
+    const char16_t* src = text.utf16();
+    std::copy(src, src + first, dst);
+    dst += first;
+    for (qsizetype i = first; i < n; ++i) {
+        const char16_t c = src[i];
+        if (c == u'\r' || c == u'\n') {
+            *dst++ = u'\r';
+            *dst++ = u'\n';
+            if (c == u'\r' && i + 1 < n && src[i + 1] == u'\n')
+                ++i;
+        } else {
+            *dst++ = c;
+        }
+    }
+    out.resize(dst - begin);
+    return out;
+}
+
+QString DoubleLoneDots(QString text) {
+    constexpr QStringView loneDot = u"\r\n.\r\n";
+    qsizetype at = text.indexOf(loneDot);
+    while (at >= 0) {
+        text.insert(at + 3, u'.');
+        // The doubled line cannot start a new match before its own closing CR LF.
+        at = text.indexOf(loneDot, at + 4);
+    }
+    return text;
+}
+
+QString mailBodyText(QStringView mailBody) {
+    return fullwidth::toFullWidth(DoubleLoneDots(lineEndsAsCrLf(mailBody)));
+}
+
+QString mailDate(const QDateTime& when) {
+    const QDate d = when.date();
+    const QTime t = when.time();
+    char16_t text[40];
+    char16_t* p = text;
+    const auto put = [&p](QStringView s) {
+        for (const QChar c : s)
+            *p++ = c.unicode();
+    };
+    const auto number = [&p](int value, int minDigits) {
+        if (value < 0) {
+            *p++ = u'-';
+            value = -value;
+        }
+        char16_t digits[10];
+        int n = 0;
+        do {
+            digits[n++] = static_cast<char16_t>(u'0' + value % 10);
+            value /= 10;
+        } while (value > 0);
+        while (n < minDigits)
+            digits[n++] = u'0';
+        while (n > 0)
+            *p++ = digits[--n];
+    };
+    put(kWeekdays[static_cast<size_t>(d.dayOfWeek() - 1)]);
+    *p++ = u' ';
+    number(d.day(), 1);
+    *p++ = u' ';
+    put(kMonths[static_cast<size_t>(d.month() - 1)]);
+    *p++ = u' ';
+    number(d.year(), 4);
+    *p++ = u' ';
+    number(t.hour(), 2);
+    *p++ = u':';
+    number(t.minute(), 2);
+    *p++ = u':';
+    number(t.second(), 2);
+    return QString(reinterpret_cast<const QChar*>(text), p - text);
+}
+
+QStringList readSignature(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QString text = cp932::decode(file.readAll());
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (text[i] != u'\r' && text[i] != u'\n')
+            continue;
+        lines << text.mid(start, i - start);
+        if (text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        lines << text.mid(start);
+    return lines;
+}
+
+quint16 SjisToJis(quint16 code) {
+    int hi = (code >> 8) & 0xFF;
+    int lo = code & 0xFF;
+    if (hi >= 0xE0)
+        hi -= 0x40;
+    hi = (hi - 0x81) * 2 + 0x21;
+    if (lo > 0x7F)
+        lo -= 1;
+    if (lo > 0x9D) {
+        hi += 1;
+        lo -= 0x7D;
+    } else {
+        lo -= 0x1F;
+    }
+    return static_cast<quint16>(hi * 256 + lo);
+}
+
+QByteArray EncodeMailText(QStringView mailText) {
+    const qsizetype n = mailText.size();
+    QByteArray out;
+    out.resize(n * 2 + 6 * (n / 2 + 1)); // room for the worst case, cut to size at the end
+    char* dst = out.data();
+    char* const begin = dst;
+    bool doubleByte = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t ch = mailText[i].unicode();
+        quint16 code;
+        if (QChar::isHighSurrogate(ch) && i + 1 < n && QChar::isLowSurrogate(mailText[i + 1].unicode())) {
+            ++i; // a character beyond the 16-bit range has no code page 932 code
+            code = kGetaSjis;
+        } else {
+            code = cp932::codeOf(ch);
+            if (code == 0 && ch != 0)
+                code = kGetaSjis; // no code page 932 code: sent as 〓 like other unsendable characters
+        }
+        if (code >= 0x100) {
+            if (!doubleByte) {
+                *dst++ = kEsc;
+                *dst++ = '$';
+                *dst++ = 'B';
+                doubleByte = true;
+            }
+            const quint16 jis = jisCodeOf(code);
+            *dst++ = static_cast<char>(jis >> 8);
+            *dst++ = static_cast<char>(jis & 0xFF);
+        } else {
+            if (doubleByte) {
+                *dst++ = kEsc;
+                *dst++ = '(';
+                *dst++ = 'J';
+                doubleByte = false;
+            }
+            *dst++ = static_cast<char>(code);
+        }
+    }
+    out.resize(dst - begin);
+    return out;
+}
+
+} // namespace mailtext

@@ -1,0 +1,206 @@
+#include "mail/SmtpDialogue.h"
+
+#include "mail/SocketErrorText.h"
+#include "text/Cp932.h"
+
+namespace {
+
+const QString kErrorCaption = QStringLiteral("Error");
+const QString kProgramCaption = QStringLiteral("Vorlix");
+const QString kServiceUnavailable = QStringLiteral("Error - SMTP Service Unavailable");
+const QString kMailboxNotAvailable = QStringLiteral("Requested Mailbox Not Available");
+const QString kServerError = QStringLiteral("SMTP Server Error");
+const QString kSyntaxError = QStringLiteral("Mail Command Syntax Error");
+
+// A value stays inside its command line: CR and LF are left out.
+QString oneLine(QString text) {
+    text.remove(u'\r');
+    text.remove(u'\n');
+    return text;
+}
+
+} // namespace
+
+SmtpDialogue::SmtpDialogue(Envelope envelope, std::function<QByteArray()> composeMailBuffer,
+                           SmtpLimits limits)
+    : envelope_{oneLine(std::move(envelope.mailAddress)), oneLine(std::move(envelope.recipient))},
+      composeMailBuffer_(std::move(composeMailBuffer)), limits_(limits) {
+}
+
+QString SmtpDialogue::domainOf(const QString& mailAddress) {
+    const qsizetype at = mailAddress.indexOf(u'@');
+    return at < 0 ? mailAddress : mailAddress.mid(at + 1);
+}
+
+QByteArray SmtpDialogue::commandLine(const QString& text) {
+    return cp932::encode(QString(text + u"\r\n")).bytes;
+}
+
+std::chrono::milliseconds SmtpDialogue::limit() const {
+    switch (state_) {
+    case State::Connecting:
+        return limits_.connect;
+    case State::Greeting:
+        return limits_.greeting;
+    case State::Data:
+        return limits_.dataReply;
+    case State::MailText:
+        return limits_.mailTextReply;
+    case State::Helo:
+    case State::MailFrom:
+    case State::RcptTo:
+    case State::Quit:
+    case State::Ended:
+        break;
+    }
+    return limits_.command;
+}
+
+SmtpDialogue::Actions SmtpDialogue::connected() {
+    if (state_ != State::Connecting)
+        return {};
+    state_ = State::Greeting;
+    reply_.reset();
+    return {};
+}
+
+SmtpDialogue::Actions SmtpDialogue::received(QByteArrayView bytes) {
+    if (state_ == State::Connecting || state_ == State::Ended)
+        return {};
+    switch (reply_.feed(bytes)) {
+    case SmtpReplyReader::Status::Incomplete:
+        return {};
+    case SmtpReplyReader::Status::Malformed:
+        return fail();
+    case SmtpReplyReader::Status::Complete:
+        break;
+    }
+    return accept();
+}
+
+// The reply is complete: its final line's code decides.
+SmtpDialogue::Actions SmtpDialogue::accept() {
+    const int code = reply_.code();
+    reply_.reset();
+    Actions a;
+    switch (state_) {
+    case State::Greeting:
+        if (code != 220)
+            return fail();
+        state_ = State::Helo;
+        a.command = commandLine(u"HELO " + domainOf(envelope_.mailAddress));
+        return a;
+    case State::Helo:
+        if (code != 250)
+            return fail();
+        state_ = State::MailFrom;
+        a.command = commandLine(u"MAIL FROM: <" + envelope_.mailAddress + u'>');
+        return a;
+    case State::MailFrom:
+        if (code != 250)
+            return fail();
+        state_ = State::RcptTo;
+        a.command = commandLine(u"RCPT TO: <" + envelope_.recipient + u'>');
+        return a;
+    case State::RcptTo:
+        if (code != 250)
+            return fail();
+        state_ = State::Data;
+        a.command = commandLine(QStringLiteral("DATA"));
+        return a;
+    case State::Data:
+        if (code != 354)
+            return fail();
+        state_ = State::MailText;
+        a.mailBuffer = composeMailBuffer_();
+        return a;
+    case State::MailText:
+        if (code != 250)
+            return fail();
+        state_ = State::Quit;
+        a.command = commandLine(QStringLiteral("QUIT"));
+        return a;
+    case State::Quit:
+        if (code != 221)
+            return fail();
+        state_ = State::Ended;
+        a.ending = Ending::Close;
+        return a;
+    case State::Connecting:
+    case State::Ended:
+        break;
+    }
+    return {};
+}
+
+// The box each state shows when its reply is refused, malformed, late or never comes.
+std::optional<SmtpDialogue::Box> SmtpDialogue::failureBox() const {
+    const auto box = [](const QString& text) { return Box{text, kErrorCaption, Prompts::Icon::Critical}; };
+    switch (state_) {
+    case State::Connecting:
+    case State::Greeting:
+    case State::Helo:
+    case State::MailFrom:
+        return box(kServiceUnavailable);
+    case State::RcptTo:
+        return box(kMailboxNotAvailable);
+    case State::Data:
+        return box(kServerError);
+    case State::MailText:
+    case State::Quit:
+        return box(kSyntaxError);
+    case State::Ended:
+        break;
+    }
+    return std::nullopt;
+}
+
+// A failure while connected: the box of the state, QUIT (unless it was QUIT that failed), close.
+SmtpDialogue::Actions SmtpDialogue::fail() {
+    Actions a;
+    a.box = failureBox();
+    if (state_ != State::Quit)
+        a.command = commandLine(QStringLiteral("QUIT"));
+    a.ending = Ending::Close;
+    state_ = State::Ended;
+    return a;
+}
+
+SmtpDialogue::Actions SmtpDialogue::connectionLost() {
+    if (state_ == State::Ended)
+        return {};
+    Actions a;
+    a.box = failureBox();
+    a.ending = Ending::Abort;
+    state_ = State::Ended;
+    return a;
+}
+
+SmtpDialogue::Actions SmtpDialogue::timedOut() {
+    if (state_ == State::Connecting)
+        return connectionLost(); // nothing to say QUIT to
+    if (state_ == State::Ended)
+        return {};
+    return fail();
+}
+
+SmtpDialogue::Actions SmtpDialogue::sendFailed(int socketError) {
+    if (state_ == State::Ended)
+        return {};
+    Actions a;
+    a.box = Box{u"send:" + SocketErrorText(socketError), kProgramCaption, Prompts::Icon::Exclamation};
+    a.ending = Ending::Abort;
+    state_ = State::Ended;
+    return a;
+}
+
+SmtpDialogue::Actions SmtpDialogue::socketNotCreated() {
+    if (state_ == State::Ended)
+        return {};
+    Actions a;
+    a.box =
+        Box{QStringLiteral("Socket:生成ができませんでした。"), kProgramCaption, Prompts::Icon::Exclamation};
+    a.ending = Ending::Abort;
+    state_ = State::Ended;
+    return a;
+}

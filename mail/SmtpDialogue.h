@@ -1,0 +1,104 @@
+#pragma once
+
+#include "mail/SmtpReplyReader.h"
+#include "platform/Prompts.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+// How long each state of the dialogue waits before it gives up, as trusted mail clients wait
+// (RFC 5321 4.5.3.2).
+struct SmtpLimits {
+    std::chrono::milliseconds connect = std::chrono::seconds(30);
+    std::chrono::milliseconds greeting = std::chrono::minutes(5);
+    std::chrono::milliseconds command = std::chrono::minutes(5); // replies to HELO, MAIL FROM, RCPT TO, QUIT
+    std::chrono::milliseconds dataReply = std::chrono::minutes(2);
+    std::chrono::milliseconds mailTextReply = std::chrono::minutes(10);
+};
+
+// The SMTP dialogue of one forwarded mail, without the socket: it is told what happened (connected,
+// bytes received, the connection lost, a limit passed, a send failed) and answers with what to do
+// (send a command or the mail text, show a box, close). The minimal sequence: greeting, HELO,
+// MAIL FROM, RCPT TO, DATA, the mail text, QUIT. A failure shows the box of the state it happened
+// in and ends the session cleanly: QUIT while the connection is open, then close.
+class SmtpDialogue final {
+public:
+    // The state numbers are those of the session's design: each names the reply it waits for.
+    enum class State : qint16 {
+        Connecting = 10,
+        Greeting = 1100,
+        Helo = 1110,
+        MailFrom = 1120,
+        RcptTo = 1200,
+        Data = 1300,
+        MailText = 1400,
+        Quit = 777,
+        Ended = 0,
+    };
+
+    struct Box {
+        QString text;
+        QString caption;
+        Prompts::Icon icon;
+        friend bool operator==(const Box&, const Box&) = default;
+    };
+
+    enum class Ending {
+        None,  // the session goes on
+        Close, // close the connection once `command`, if any, has gone out
+        Abort, // the connection is lost or was never made: drop it
+    };
+
+    struct Actions {
+        QByteArray command;    // a command line, CR LF included (SendCommand)
+        QByteArray mailBuffer; // the encoded mail text (SendMailBuffer)
+        std::optional<Box> box;
+        Ending ending = Ending::None;
+    };
+
+    // The envelope as the settings and the address book give it; line ends in these values never
+    // reach a command line.
+    struct Envelope {
+        QString mailAddress; // the user's own address: HELO's domain and MAIL FROM
+        QString recipient;   // RCPT TO
+    };
+
+    // `composeMailBuffer` is called when the server has accepted DATA and gives the bytes to send.
+    SmtpDialogue(Envelope envelope, std::function<QByteArray()> composeMailBuffer, SmtpLimits limits = {});
+
+    Actions connected();
+    Actions received(QByteArrayView bytes);
+    // The connection could not be made, or the server closed or reset it.
+    Actions connectionLost();
+    // The current state has waited for its limit.
+    Actions timedOut();
+    // Data handed to the socket could not be sent; `socketError` is a Windows Sockets number.
+    Actions sendFailed(int socketError);
+    // No socket could be made for the connection.
+    Actions socketNotCreated();
+
+    State state() const { return state_; }
+    bool ended() const { return state_ == State::Ended; }
+    // How long the current state may wait.
+    std::chrono::milliseconds limit() const;
+
+    // The domain part of an address (after its first "@"), or the whole address without one.
+    static QString domainOf(const QString& mailAddress);
+
+private:
+    Actions accept();
+    Actions fail();
+    std::optional<Box> failureBox() const;
+    static QByteArray commandLine(const QString& text);
+
+    Envelope envelope_;
+    std::function<QByteArray()> composeMailBuffer_;
+    SmtpLimits limits_;
+    State state_ = State::Connecting;
+    SmtpReplyReader reply_;
+};

@@ -1,0 +1,69 @@
+#include "mainwindow/frmFind.h"
+
+#include "channels/Channels.h"
+#include "store/MessageList.h"
+#include "ui/Fonts.h"
+#include "ui/Twips.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+
+frmFind::frmFind(Channels& channels, MessageList& list, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
+      channels_(channels), list_(list) {
+    setObjectName(QStringLiteral("frmFind"));
+    setWindowTitle(QStringLiteral("ﾒｯｾｰｼﾞ検索"));
+    // Closing discards the dialog: the next opening starts with an empty keyword.
+    setAttribute(Qt::WA_DeleteOnClose);
+    setSizeGripEnabled(false);
+    setFixedSize(twips::rect(0, 0, 4395, 1275).size());
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(255, 192, 128));
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    Label1 = new QLabel(QStringLiteral("検索ｷｰﾜｰﾄﾞ"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setFont(designedFont(fontnames::PGothic, 11.25, true)); // no background of its own: transparent
+    Label1->setGeometry(twips::rect(165, 240, 1320, 255));
+
+    Text1 = new QLineEdit(this);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setFont(designedFont(fontnames::PGothic, 11.25));
+    Text1->setGeometry(twips::rect(1560, 165, 2640, 360));
+
+    const QFont buttonFont = designedFont(fontnames::PGothic, 9, true);
+    Command1 = new QPushButton(QStringLiteral("検索"), this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setFont(buttonFont);
+    Command1->setGeometry(twips::rect(2295, 735, 885, 405));
+    Command1->setDefault(true); // Enter in the keyword box searches
+
+    Command2 = new QPushButton(QStringLiteral("閉じる"), this);
+    Command2->setObjectName(QStringLiteral("Command2"));
+    Command2->setFont(buttonFont);
+    Command2->setGeometry(twips::rect(3315, 720, 870, 420));
+    Command2->setAutoDefault(false);
+
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    const QRect imageRect = twips::rect(480, 630, 480, 480);
+    Image1->setGeometry(imageRect);
+    const QIcon findIcon =
+        QIcon::fromTheme(QStringLiteral("edit-find"), style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    Image1->setPixmap(findIcon.pixmap(imageRect.size()));
+
+    connect(Command1, &QPushButton::clicked, this, &frmFind::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &frmFind::Command2_Click);
+}
+
+void frmFind::Command1_Click() {
+    if (!channels_.SearchKeyword(Text1->text()))
+        return; // the card's volume is gone; the program is ending
+    list_.FillMessageList();
+}
+
+void frmFind::Command2_Click() { close(); }

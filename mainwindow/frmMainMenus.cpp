@@ -1,0 +1,160 @@
+// The main window's menu bar and the toolbar buttons beyond those of the message list.
+#include "mainwindow/frmMain.h"
+
+#include "mainwindow/Icons.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+
+namespace {
+
+QAction* entry(QMenu* menu, const QString& name, const QString& caption) {
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(name);
+    return action;
+}
+
+QMenu* menuOf(QWidget* parent, const QString& name, const QString& caption) {
+    auto* menu = new QMenu(caption, parent);
+    menu->setObjectName(name);
+    return menu;
+}
+
+} // namespace
+
+void frmMain::createMenus() {
+    QMenuBar* bar = menuBar();
+
+    // ﾌｧｲﾙ(&F), ahead of the Edit menu.
+    mnuFile = menuOf(bar, QStringLiteral("mnuFile"), QStringLiteral("ﾌｧｲﾙ(&F)"));
+    mnuFilePrint = entry(mnuFile, QStringLiteral("mnuFilePrint"), QStringLiteral("ﾒｯｾｰｼﾞ印刷(&P)"));
+    mnuFilePrint->setEnabled(false); // printing the channel attaches here
+    mnuFile->addSeparator();
+    mnuFileClose = entry(mnuFile, QStringLiteral("mnuFileClose"), QStringLiteral("閉じる(&Q)"));
+    connect(mnuFileClose, &QAction::triggered, this, &QWidget::close);
+    bar->insertMenu(mnuEdit->menuAction(), mnuFile); // the Edit menu is made with the list's actions
+
+    // 表示(&V): the two bars, the display windows and their colour.
+    mnuView = menuOf(bar, QStringLiteral("mnuView"), QStringLiteral("表示(&V)"));
+    bar->addMenu(mnuView);
+    mnuViewToolbar = entry(mnuView, QStringLiteral("mnuViewToolbar"), QStringLiteral("ﾂｰﾙ ﾊﾞｰ(&T)"));
+    mnuViewStatusBar = entry(mnuView, QStringLiteral("mnuViewStatusBar"), QStringLiteral("ｽﾃｰﾀｽ ﾊﾞｰ(&B)"));
+    for (QAction* toggle : {mnuViewToolbar, mnuViewStatusBar}) {
+        toggle->setCheckable(true);
+        toggle->setChecked(true);
+    }
+    // A toggle shows or hides its bar; the panes keep their places until the window is next resized.
+    connect(mnuViewToolbar, &QAction::triggered, this, [this](bool shown) {
+        tbToolBar->setVisible(shown);
+        // The title strip is docked under the toolbar and follows it at once.
+        picTitles->move(0, shown ? tbToolBar->height() : 0);
+    });
+    connect(mnuViewStatusBar, &QAction::triggered, this,
+            [this](bool shown) { sbStatusBar->setVisible(shown); });
+    mnuView->addSeparator();
+
+    mnuViewOutput = menuOf(mnuView, QStringLiteral("mnuViewOutput"), QStringLiteral("ﾒｯｾｰｼﾞ外部表示"));
+    mnuView->addMenu(mnuViewOutput);
+    mnuViewLargeBoad =
+        entry(mnuViewOutput, QStringLiteral("mnuViewLargeBoad"), QStringLiteral("大ｽｸﾛｰﾙ表示(&G)"));
+    mnuViewSmallBoad =
+        entry(mnuViewOutput, QStringLiteral("mnuViewSmallBoad"), QStringLiteral("小ｽｸﾛｰﾙ表示(&M)"));
+    mnuViewLargePanel =
+        entry(mnuViewOutput, QStringLiteral("mnuViewLargePanel"), QStringLiteral("大ﾌﾗｯｼｭ表示(&L)"));
+    mnuViewSmallPanel =
+        entry(mnuViewOutput, QStringLiteral("mnuViewSmallPanel"), QStringLiteral("小ﾌﾗｯｼｭ表示(&D)"));
+    const std::pair<QAction*, QString> displays[] = {
+        {mnuViewLargeBoad, QStringLiteral("LARGEBOAD")},
+        {mnuViewSmallBoad, QStringLiteral("SMALLBOAD")},
+        {mnuViewLargePanel, QStringLiteral("LARGEPANEL")},
+        {mnuViewSmallPanel, QStringLiteral("SMALLPANEL")},
+    };
+    // A display entry remembers its mode in "Size" and carries the only check mark of the submenu;
+    // the marks start empty whatever "Size" holds. The entry's display window opens from here.
+    for (const auto& [display, mode] : displays) {
+        display->setCheckable(true);
+        connect(display, &QAction::triggered, this, [this, display, mode] {
+            s_.settings.Size = mode;
+            for (QAction* other : {mnuViewLargeBoad, mnuViewSmallBoad, mnuViewLargePanel, mnuViewSmallPanel})
+                other->setChecked(other == display);
+        });
+    }
+
+    mnuViewColor = menuOf(mnuView, QStringLiteral("mnuViewColor"), QStringLiteral("ﾒｯｾｰｼﾞ表示色"));
+    mnuView->addMenu(mnuViewColor);
+    const struct {
+        QAction* colour;
+        QString value;
+        QString name;
+    } colours[] = {
+        {mnuColorBlue, QStringLiteral("BLUE"), QStringLiteral("mnuColorBlue")},
+        {mnuColorGreen, QStringLiteral("GREEN"), QStringLiteral("mnuColorGreen")},
+        {mnuColorRed, QStringLiteral("RED"), QStringLiteral("mnuColorRed")},
+    };
+    // A colour entry sets "Color" in memory and carries the only check mark of the submenu; choosing
+    // the checked colour again leaves it checked. The display windows take the colour the next time
+    // they set their colours.
+    for (const auto& [colour, value, name] : colours) {
+        colour->setObjectName(name);
+        mnuViewColor->addAction(colour);
+        connect(colour, &QAction::triggered, this, [this, colour, value] {
+            s_.settings.Color = value;
+            for (QAction* other : {mnuColorBlue, mnuColorGreen, mnuColorRed})
+                other->setChecked(other == colour);
+        });
+    }
+
+    // ｵﾌﾟｼｮﾝ(&H): the settings dialog and the two editors attach to the first three entries.
+    mnuOption = menuOf(bar, QStringLiteral("mnuOption"), QStringLiteral("ｵﾌﾟｼｮﾝ(&H)"));
+    bar->addMenu(mnuOption);
+    mnuOptionEnv = entry(mnuOption, QStringLiteral("mnuOptionEnv"), QStringLiteral("環境設定(&O)"));
+    mnuOptionEditCH = entry(mnuOption, QStringLiteral("mnuOptionEditCH"), QStringLiteral("ﾁｬﾈﾙ編集(&C)"));
+    mnuOptionEditAddress =
+        entry(mnuOption, QStringLiteral("mnuOptionEditAddress"), QStringLiteral("ｱﾄﾞﾚｽ帳編集(&A)"));
+    for (QAction* later : {mnuOptionEnv, mnuOptionEditCH, mnuOptionEditAddress})
+        later->setEnabled(false);
+    mnuOption->addSeparator();
+    mnuOptionCheck =
+        entry(mnuOption, QStringLiteral("mnuOptionCheck"), QStringLiteral("新着ﾒｯｾｰｼﾞのﾁｪｯｸ(&R)"));
+    connect(mnuOptionCheck, &QAction::triggered, this, &frmMain::CheckNewMessages);
+
+    // The toolbar: the list's buttons come first (BackMsg, ForwardMsg, Save, Delete, Find); each
+    // button shows its picture of imlIcons and is known by its key, its object name and data.
+    const std::pair<QAction*, int> listButtons[] = {
+        {tbBackMsg, icons::BackMessage}, {tbForwardMsg, icons::ForwardMessage},
+        {tbSave, icons::Protect},        {tbDelete, icons::Delete},
+        {tbFind, icons::Find},
+    };
+    for (const auto& [button, picture] : listButtons)
+        button->setIcon(icons::picture(picture));
+    const auto button = [this](const QString& key, const QString& tip, int picture) {
+        QAction* action = tbToolBar->addAction(icons::picture(picture), tip);
+        action->setObjectName(key);
+        action->setData(key);
+        action->setToolTip(tip);
+        return action;
+    };
+    tbToolBar->addSeparator();
+    tbCheck = button(QStringLiteral("Check"), QStringLiteral("新着ﾒｯｾｰｼﾞのﾁｪｯｸ"), icons::CheckNew);
+    connect(tbCheck, &QAction::triggered, this, &frmMain::CheckNewMessages);
+    tbToolBar->addSeparator();
+    // The display buttons open their windows without touching "Size" or the marks; they attach when
+    // the display windows do.
+    tbSmallBoard =
+        button(QStringLiteral("SmallBoard"), QStringLiteral("スクロール表示（小）"), icons::SmallScrollBoard);
+    tbBigBoard =
+        button(QStringLiteral("BigBoard"), QStringLiteral("スクロール表示（大）"), icons::LargeScrollBoard);
+    tbSmallPanel =
+        button(QStringLiteral("SmallPanel"), QStringLiteral("フラッシュ表示（小）"), icons::SmallFlashPanel);
+    tbBigPanel =
+        button(QStringLiteral("BigPanel"), QStringLiteral("フラッシュ表示（大）"), icons::LargeFlashPanel);
+    for (QAction* later : {tbSmallBoard, tbBigBoard, tbSmallPanel, tbBigPanel})
+        later->setEnabled(false);
+
+    // The check needs the card's new-message check, which the application attaches.
+    mnuOptionCheck->setEnabled(newMessages_ != nullptr);
+    tbCheck->setEnabled(newMessages_ != nullptr);
+}

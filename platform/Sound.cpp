@@ -1,0 +1,182 @@
+#include "platform/Sound.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
+
+#ifdef _WIN32
+#include <mmsystem.h>
+#include <windows.h>
+#else
+#include <canberra.h>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <set>
+#endif
+
+std::optional<std::chrono::milliseconds> waveDuration(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray riff = file.read(12);
+    if (riff.size() < 12 || !riff.startsWith("RIFF") || riff.mid(8, 4) != "WAVE")
+        return std::nullopt;
+    // Skips bytes of the file; a chunk of odd size is followed by one pad byte.
+    const auto skip = [&file](qint64 bytes) { return bytes == 0 || file.skip(bytes) == bytes; };
+    quint32 byteRate = 0;
+    while (true) {
+        const QByteArray chunk = file.read(8);
+        if (chunk.size() < 8)
+            return std::nullopt;
+        const quint32 size = qFromLittleEndian<quint32>(chunk.constData() + 4);
+        const QByteArray id = chunk.left(4);
+        if (id == "fmt ") {
+            const QByteArray format = file.read(16);
+            if (format.size() < 16)
+                return std::nullopt;
+            byteRate = qFromLittleEndian<quint32>(format.constData() + 8);
+            if (size < 16 || !skip(static_cast<qint64>(size) - 16 + (size & 1)))
+                return std::nullopt;
+        } else if (id == "data") {
+            if (byteRate == 0)
+                return std::nullopt;
+            return std::chrono::milliseconds(static_cast<quint64>(size) * 1000 / byteRate);
+        } else if (!skip(static_cast<qint64>(size) + (size & 1))) {
+            return std::nullopt;
+        }
+    }
+}
+
+namespace {
+
+QString inCurrentDirectory(const QString& fileName) {
+    return QDir::current().absoluteFilePath(fileName);
+}
+
+} // namespace
+
+#ifdef _WIN32
+
+Sound::Outcome SystemSound::playWaveFile(const QString& fileName) {
+    const QString path = inCurrentDirectory(fileName);
+    if (QFileInfo(path).isFile()) {
+        const std::wstring wide = QDir::toNativeSeparators(path).toStdWString();
+        return PlaySoundW(wide.c_str(), nullptr, SND_FILENAME | SND_SYNC | SND_NODEFAULT)
+                   ? Outcome::PlayedFile
+                   : Outcome::Silent;
+    }
+    return PlaySoundW(reinterpret_cast<LPCWSTR>(SND_ALIAS_SYSTEMDEFAULT), nullptr, SND_ALIAS_ID | SND_SYNC)
+               ? Outcome::PlayedDefault
+               : Outcome::Silent;
+}
+
+#else
+
+namespace {
+
+// A player that does not report the end of a sound within its playing time and this much more is
+// taken for stuck: the program gives up waiting rather than hang.
+constexpr std::chrono::seconds kEndGrace{3};
+// How long a sound of unknown length (the desktop's notification sound) may take at most.
+constexpr std::chrono::seconds kUnknownLengthLimit{15};
+
+// The player of the process. libcanberra's ALSA player thread may still be running its last
+// instructions after it has reported the end of a sound, and destroying the context unloads the
+// player module under it; so the context, and the record of the sounds awaited that its reports
+// reach, live as long as the process.
+class Player final {
+public:
+    static Player& instance() {
+        static Player* player = new Player;
+        return *player;
+    }
+
+    bool ready() const { return context_ != nullptr; }
+
+    // Plays one sound and waits for its end, at most `limit`. False when nothing played.
+    bool play(ca_proplist* props, std::chrono::milliseconds limit) {
+        std::unique_lock lock(mutex_);
+        const uint32_t id = nextId_++;
+        awaited_.insert(id);
+        lock.unlock();
+        if (ca_context_play_full(context_, id, props, &Player::onEnded, this) != CA_SUCCESS) {
+            lock.lock();
+            awaited_.erase(id);
+            outcome_.erase(id);
+            return false;
+        }
+        lock.lock();
+        if (!ended_.wait_for(lock, limit, [&] { return outcome_.count(id) != 0; })) {
+            awaited_.erase(id);
+            lock.unlock();
+            ca_context_cancel(context_, id);
+            return false;
+        }
+        const int error = outcome_[id];
+        outcome_.erase(id);
+        return error == CA_SUCCESS;
+    }
+
+private:
+    Player() {
+        if (ca_context_create(&context_) != CA_SUCCESS) {
+            context_ = nullptr;
+            return;
+        }
+        ca_context_change_props(context_, CA_PROP_APPLICATION_NAME, "Vorlix", CA_PROP_APPLICATION_ID,
+                                "vorlix", nullptr);
+    }
+
+    // Reports come from the player's own thread, possibly more than once for a sound or after the
+    // program stopped waiting for it: only the first report of an awaited sound counts.
+    static void onEnded(ca_context*, uint32_t id, int error, void* userdata) {
+        auto* self = static_cast<Player*>(userdata);
+        {
+            std::lock_guard lock(self->mutex_);
+            if (self->awaited_.erase(id) == 0)
+                return;
+            self->outcome_[id] = error;
+        }
+        self->ended_.notify_all();
+    }
+
+    ca_context* context_ = nullptr;
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    uint32_t nextId_ = 1;
+    std::set<uint32_t> awaited_;
+    std::map<uint32_t, int> outcome_;
+};
+
+} // namespace
+
+Sound::Outcome SystemSound::playWaveFile(const QString& fileName) {
+    Player& player = Player::instance();
+    if (!player.ready())
+        return Outcome::Silent;
+    const QString path = inCurrentDirectory(fileName);
+    const bool present = QFileInfo(path).isFile();
+
+    ca_proplist* props = nullptr;
+    if (ca_proplist_create(&props) != CA_SUCCESS)
+        return Outcome::Silent;
+    ca_proplist_sets(props, CA_PROP_MEDIA_ROLE, "event");
+    std::chrono::milliseconds limit = kUnknownLengthLimit;
+    if (present) {
+        ca_proplist_sets(props, CA_PROP_MEDIA_FILENAME, QFile::encodeName(path).constData());
+        ca_proplist_sets(props, CA_PROP_CANBERRA_CACHE_CONTROL, "never");
+        if (const auto length = waveDuration(path))
+            limit = *length + kEndGrace;
+    } else {
+        ca_proplist_sets(props, CA_PROP_EVENT_ID, kDefaultEvent);
+    }
+    const bool played = player.play(props, limit);
+    ca_proplist_destroy(props);
+    if (!played)
+        return Outcome::Silent;
+    return present ? Outcome::PlayedFile : Outcome::PlayedDefault;
+}
+
+#endif

@@ -1,0 +1,148 @@
+#pragma once
+
+// The new-message check against a simulated card in a folder of its own, with recording doubles for
+// mail forwarding, the sound and the windows.
+#include "FakeClock.h"
+#include "FolderVolumeLabels.h"
+#include "PromptRecorder.h"
+#include "app/MessageForwarder.h"
+#include "app/NewMessageCheck.h"
+#include "app/Settings.h"
+#include "card/CardConnection.h"
+#include "card/SystemCardDevice.h"
+#include "cardsim/RequestLog.h"
+#include "cardsim/SimCard.h"
+#include "platform/Sound.h"
+#include "store/MessageStore.h"
+#include "text/Cp932.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+#include <optional>
+
+// The drives as the message store sees them, counting how often it reads the card's file.
+class CountingLabels final : public VolumeLabels {
+public:
+    explicit CountingLabels(const VolumeLabels& inner) : inner_(inner) {}
+    std::optional<QString> label(char letter) const override { return inner_.label(letter); }
+    QString rootPath(char letter) const override {
+        ++readings;
+        return inner_.rootPath(letter);
+    }
+    mutable int readings = 0;
+
+private:
+    const VolumeLabels& inner_;
+};
+
+struct RecordingForwarder final : MessageForwarder {
+    std::vector<QString>& events;
+    std::vector<QString> texts;
+    explicit RecordingForwarder(std::vector<QString>& e) : events(e) {}
+    void ForwardIfMail(const QString& text) override {
+        texts.push_back(text);
+        events.push_back(u"forward " + text.trimmed());
+    }
+};
+
+struct RecordingSound final : Sound {
+    std::vector<QString>& events;
+    std::function<void()> whilePlaying; // runs in the middle of the play
+    explicit RecordingSound(std::vector<QString>& e) : events(e) {}
+    Outcome playWaveFile(const QString& fileName) override {
+        events.push_back(u"sound " + fileName);
+        if (whilePlaying)
+            whilePlaying();
+        return Outcome::PlayedFile;
+    }
+};
+
+// The card is mapped as drive E.
+struct Rig {
+    QTemporaryDir dir;
+    QString cardPath = dir.filePath(QStringLiteral("card"));
+    QSettings options{dir.filePath(QStringLiteral("Vorlix.conf")), QSettings::IniFormat};
+    Settings settings{options};
+    FolderVolumeLabels drives;
+    CountingLabels storeDrives{drives};
+    SystemCardDevice device{drives};
+    FakeClock clock;
+    CardConnection card{device, clock};
+    PromptRecorder prompts;
+    RecordingProgramEnd end;
+    MessageStore store{card, storeDrives, prompts, end};
+    std::vector<QString> events;
+    RecordingForwarder forwarder{events};
+    RecordingSound sound{events};
+    std::function<void()> announce; // the dialog, when a test has one
+    NewMessageCheck check{card,
+                          store,
+                          settings,
+                          clock,
+                          forwarder,
+                          sound,
+                          {[this] { events.push_back(QStringLiteral("list")); },
+                           [this] {
+                               events.push_back(QStringLiteral("dialog"));
+                               if (announce)
+                                   announce();
+                           }}};
+    std::optional<cardsim::Card> sim;
+
+    // Without the driver the card's commands go nowhere and only its file is read.
+    explicit Rig(bool withDriver = true) {
+        std::string error;
+        const std::filesystem::path folder(cardPath.toStdString());
+        EXPECT_TRUE(cardsim::Card::create(folder, &error)) << error;
+        sim = cardsim::Card::open(folder, &error);
+        EXPECT_TRUE(sim) << error;
+        drives.map('E', cardPath);
+        if (withDriver) {
+            card.allocateBuffers();
+            card.openDriver();
+        }
+    }
+
+    qint32 page(const QString& text) {
+        cardsim::Page p;
+        p.year = 30;
+        p.month = 12;
+        p.day = 20;
+        p.text = cp932::encode(text).bytes.toStdString();
+        std::string error;
+        EXPECT_TRUE(sim->receive(p, &error)) << error;
+        return static_cast<qint32>(p.number);
+    }
+    void pages(int count) {
+        for (int i = 0; i < count; ++i)
+            page(QStringLiteral("古いﾒｯｾｰｼﾞ %1").arg(i + 1));
+    }
+
+    // Start-up: the card is read and the check remembers it; then the records start afresh.
+    void startUp() {
+        ASSERT_TRUE(store.LoadCardMessages());
+        check.rememberCard();
+        forget();
+    }
+    void forget() {
+        events.clear();
+        forwarder.texts.clear();
+        storeDrives.readings = 0;
+        clock.sleeps.clear();
+        cardsim::clearRequestLog(sim->folder());
+    }
+
+    int refreshCommands() const {
+        int n = 0;
+        for (const cardsim::LoggedRequest& r : cardsim::readRequestLog(sim->folder()))
+            if (r.accepted && r.command && r.command->code == CardConnection::RefreshFileCommand)
+                ++n;
+        return n;
+    }
+};
+
+inline QString padded(const QString& text) {
+    return text.leftJustified(MessageRecord::kTextLength, u' ');
+}

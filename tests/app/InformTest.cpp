@@ -1,0 +1,82 @@
+#include "CheckRig.h"
+#include "app/frmInform.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+int openInformDialogs() {
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<frmInform*>(w) && w->isVisible())
+            ++n;
+    return n;
+}
+
+TEST(frmInform, IsLaidOutAsDesigned) {
+    frmInform dialog;
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("新着メッセージあり"));
+    EXPECT_EQ(dialog.size(), QSize(241, 81)); // 3615 × 1215 twips
+    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
+    EXPECT_FALSE(dialog.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_FALSE(dialog.isModal());
+    EXPECT_EQ(dialog.palette().color(QPalette::Window), QColor(0, 255, 255));
+    EXPECT_TRUE(dialog.autoFillBackground());
+
+    EXPECT_EQ(dialog.Label1->text(), QStringLiteral("新着メッセージが届きました！"));
+    EXPECT_EQ(dialog.Label1->geometry(), QRect(18, 20, 206, 17));
+    EXPECT_TRUE(dialog.Label1->font().bold());
+    EXPECT_DOUBLE_EQ(dialog.Label1->font().pointSizeF(), 11.25);
+    EXPECT_FALSE(dialog.Label1->autoFillBackground());
+
+    EXPECT_EQ(dialog.Image1->geometry(), QRect(21, 38, 32, 32));
+    EXPECT_FALSE(dialog.Image1->pixmap().isNull());
+
+    EXPECT_EQ(dialog.Command1->text(), QStringLiteral("ＯＫ"));
+    EXPECT_EQ(dialog.Command1->geometry(), QRect(159, 50, 52, 25));
+    EXPECT_TRUE(dialog.Command1->font().bold());
+    EXPECT_DOUBLE_EQ(dialog.Command1->font().pointSizeF(), 9);
+}
+
+TEST(frmInform, OkClosesTheDialogAndAnotherAnnouncementOpensIt) {
+    frmInform dialog;
+    dialog.announce();
+    EXPECT_TRUE(dialog.isVisible());
+    QTest::mouseClick(dialog.Command1, Qt::LeftButton);
+    EXPECT_FALSE(dialog.isVisible());
+    dialog.announce();
+    EXPECT_TRUE(dialog.isVisible());
+    dialog.close();
+}
+
+TEST(frmInform, AnnouncesAfterTheSoundAndStaysOneDialog) {
+    Rig rig;
+    rig.pages(2);
+    rig.startUp();
+    frmInform dialog;
+    rig.announce = [&] { dialog.announce(); };
+    std::vector<bool> openWhilePlaying;
+    rig.sound.whilePlaying = [&] { openWhilePlaying.push_back(dialog.isVisible()); };
+    rig.settings.Alarm = 1;
+
+    rig.page(QStringLiteral("一通目"));
+    rig.check.CheckNewMessages();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(openInformDialogs(), 1);
+
+    // A second arrival while the dialog is still open.
+    rig.page(QStringLiteral("二通目"));
+    rig.check.CheckNewMessages();
+    EXPECT_EQ(openInformDialogs(), 1);
+    EXPECT_EQ(rig.forwarder.texts,
+              (std::vector<QString>{padded(QStringLiteral("一通目")), padded(QStringLiteral("二通目"))}));
+    // The first sound ended before the dialog opened; the second played while it stayed open.
+    EXPECT_EQ(openWhilePlaying, (std::vector<bool>{false, true}));
+    dialog.close();
+}
+
+} // namespace

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "mail/MailForwarder.h"
+#include "support/FakeClock.h"
+#include "support/PromptRecorder.h"
+#include "support/ScriptedSmtpServer.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <memory>
+#include <ostream>
+
+#include <gtest/gtest.h>
+
+// Bytes in test messages as escaped text.
+inline void PrintTo(const QByteArray& bytes, std::ostream* os) {
+    *os << '"';
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u == '\r')
+            *os << "\\r";
+        else if (u == '\n')
+            *os << "\\n";
+        else if (u < 0x20 || u >= 0x7F || u == '"' || u == '\\')
+            *os << "\\x"
+                << "0123456789ABCDEF"[u >> 4] << "0123456789ABCDEF"[u & 15];
+        else
+            *os << c;
+    }
+    *os << '"';
+}
+
+namespace mailtest {
+
+inline constexpr qsizetype kTextField = 101; // a message's text field, padded with blanks
+
+// A message text as the card gives it: padded with blanks to the field's width.
+inline QString page(const QString& text) {
+    return text.leftJustified(kTextField, u' ');
+}
+
+inline void writeFile(const QString& folder, const QString& name, const QByteArray& bytes) {
+    QFile f(QDir(folder).filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+inline QByteArray readFile(const QString& folder, const QString& name) {
+    QFile f(QDir(folder).filePath(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Decodes ISO-2022-JP with the system's converter (glibc iconv), independently of the program's
+// own code; a byte it refuses gives nothing.
+std::optional<QString> iconvDecode(const char* encoding, const QByteArray& bytes);
+
+// Runs the event loop until `done` holds or `ms` have passed; the result is `done`. Unlike
+// QTest::qWaitFor it does not sleep between rounds, so a dialogue of many short exchanges on
+// loopback runs at the speed of the loop.
+template <typename Predicate> bool runUntil(Predicate done, int ms = 20000) {
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    check.start(1);
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
+}
+
+// The forwarder as the program builds it, over a data folder of its own, against a local server.
+struct ForwarderRig {
+    QTemporaryDir dir;
+    QString server = QStringLiteral("127.0.0.1");
+    QString mailAddress = QStringLiteral("taro@example.jp");
+    qint16 signature = 0;
+    PromptRecorder prompts;
+    FakeClock clock{QDateTime(QDate(2026, 12, 20), QTime(10, 30, 0))};
+    std::unique_ptr<MailForwarder> forwarder;
+
+    void addressBook(const QByteArray& fileBytes) {
+        writeFile(dir.path(), QStringLiteral("address.dat"), fileBytes);
+    }
+
+    MailForwarder& start(quint16 port, SmtpLimits limits = {}) {
+        forwarder = std::make_unique<MailForwarder>(MailSettings{server, mailAddress, signature}, prompts,
+                                                    clock, dir.path(), MailDelivery{port, limits});
+        return *forwarder;
+    }
+
+    // Lets the event loop run until every forward has ended.
+    bool waitIdle(int ms = 20000) {
+        return runUntil([this] { return forwarder->idle(); }, ms);
+    }
+
+    // Every forward has ended and the server has seen every connection closed, so it has recorded
+    // all it was sent.
+    bool settle(const ScriptedSmtpServer& smtp, int ms = 20000) {
+        return waitIdle(ms) && runUntil([&smtp] { return smtp.allClosed(); }, ms);
+    }
+};
+
+} // namespace mailtest

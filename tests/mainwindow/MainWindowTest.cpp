@@ -1,0 +1,414 @@
+#include "SimCardRig.h"
+#include "app/MessageForwarder.h"
+#include "app/NewMessageCheck.h"
+#include "app/Settings.h"
+#include "app/frmInform.h"
+#include "mainwindow/Icons.h"
+#include "mainwindow/frmMain.h"
+#include "platform/InstanceLock.h"
+#include "platform/Sound.h"
+#include "ui/PictureBox.h"
+#include "ui/Twips.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+#include <set>
+
+namespace {
+
+struct RecordingForwarder final : MessageForwarder {
+    std::vector<QString> texts;
+    void ForwardIfMail(const QString& text) override { texts.push_back(text.trimmed()); }
+};
+
+struct CountingSound final : Sound {
+    int plays = 0;
+    Outcome playWaveFile(const QString&) override {
+        ++plays;
+        return Outcome::PlayedFile;
+    }
+};
+
+// The main window over a simulated card, with the new-message check attached as the program attaches
+// it, started in a working folder of its own.
+struct Window {
+    SimCardRig card;
+    QTemporaryDir work;
+    QString previousFolder = QDir::currentPath();
+    QSettings store{work.filePath(QStringLiteral("Vorlix.conf")), QSettings::IniFormat};
+    Settings settings{store};
+    LockFileInstanceLock instance{work.filePath(QStringLiteral("vorlix.lock"))};
+    RecordingForwarder forwarder;
+    CountingSound sound;
+    std::unique_ptr<frmMain> window;
+    std::unique_ptr<frmInform> inform;
+    std::unique_ptr<NewMessageCheck> check;
+
+    explicit Window(std::vector<QString> texts = {QStringLiteral("一"), QStringLiteral("二"),
+                                                  QStringLiteral("三")}) {
+        QDir::setCurrent(work.path());
+        std::vector<SimCardRig::Page> pages;
+        for (const QString& t : texts)
+            pages.push_back({t});
+        card.receive(pages);
+        window = std::make_unique<frmMain>(
+            MainServices{settings, card.card, card.store, card.clock, card.prompts, card.end, instance});
+        inform = std::make_unique<frmInform>(window.get());
+        check = std::make_unique<NewMessageCheck>(
+            card.card, card.store, settings, card.clock, forwarder, sound,
+            NewMessageCheck::Windows{[this] { window->refreshMessageList(); },
+                                     [this] { inform->announce(); }});
+        window->attachNewMessageCheck(check.get());
+        EXPECT_TRUE(window->load());
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    ~Window() {
+        inform.reset();
+        window->close();
+        window.reset();
+        QDir::setCurrent(previousFolder);
+    }
+
+    // Gives the client area a size in twips and lets the window lay itself out.
+    void resizeClient(double widthTwips, double heightTwips) {
+        const QSize extra = window->size() - window->client->size();
+        window->resize(twips::toPixels(widthTwips) + extra.width(),
+                       twips::toPixels(heightTwips) + extra.height());
+        QTest::qWait(0);
+        QApplication::processEvents();
+    }
+
+    QStringList checkedIn(QMenu* menu) const {
+        QStringList checked;
+        for (QAction* a : menu->actions())
+            if (a->isChecked())
+                checked << a->text();
+        return checked;
+    }
+};
+
+// One tick of the window's one-minute timer, through its connection.
+void tick(frmMain& m) {
+    QMetaObject::invokeMethod(m.Timer1, "timeout", Qt::DirectConnection);
+}
+
+// A menu as a list of lines: entries by caption, "-" for a separator, a submenu as "caption >",
+// a disabled entry with " (off)".
+QStringList entries(const QMenu* menu) {
+    QStringList lines;
+    for (const QAction* a : menu->actions()) {
+        if (a->isSeparator())
+            lines << QStringLiteral("-");
+        else
+            lines << a->text() + (a->menu() ? QStringLiteral(" >") : QString()) +
+                         (a->isEnabled() ? QString() : QStringLiteral(" (off)"));
+    }
+    return lines;
+}
+
+TEST(MainWindowMenus, HoldTheFourMenusWithTheirEntries) {
+    Window w;
+    QStringList bar;
+    for (const QAction* a : w.window->menuBar()->actions())
+        bar << a->text();
+    EXPECT_EQ(bar, (QStringList{QStringLiteral("ﾌｧｲﾙ(&F)"), QStringLiteral("編集(&E)"),
+                                QStringLiteral("表示(&V)"), QStringLiteral("ｵﾌﾟｼｮﾝ(&H)")}));
+    struct Case {
+        QMenu* menu;
+        QStringList lines;
+    } cases[] = {
+        {w.window->mnuFile,
+         {QStringLiteral("ﾒｯｾｰｼﾞ印刷(&P) (off)"), QStringLiteral("-"), QStringLiteral("閉じる(&Q)")}},
+        {w.window->mnuEdit,
+         {QStringLiteral("ﾒｯｾｰｼﾞ削除(&D)"), QStringLiteral("ﾒｯｾｰｼﾞ保護(&R)"), QStringLiteral("-"),
+          QStringLiteral("ﾒｯｾｰｼﾞ検索(&S)")}},
+        {w.window->mnuView,
+         {QStringLiteral("ﾂｰﾙ ﾊﾞｰ(&T)"), QStringLiteral("ｽﾃｰﾀｽ ﾊﾞｰ(&B)"), QStringLiteral("-"),
+          QStringLiteral("ﾒｯｾｰｼﾞ外部表示 >"), QStringLiteral("ﾒｯｾｰｼﾞ表示色 >")}},
+        {w.window->mnuViewOutput,
+         {QStringLiteral("大ｽｸﾛｰﾙ表示(&G)"), QStringLiteral("小ｽｸﾛｰﾙ表示(&M)"),
+          QStringLiteral("大ﾌﾗｯｼｭ表示(&L)"), QStringLiteral("小ﾌﾗｯｼｭ表示(&D)")}},
+        {w.window->mnuViewColor, {QStringLiteral("水色"), QStringLiteral("緑色"), QStringLiteral("赤色")}},
+        {w.window->mnuOption,
+         {QStringLiteral("環境設定(&O) (off)"), QStringLiteral("ﾁｬﾈﾙ編集(&C) (off)"),
+          QStringLiteral("ｱﾄﾞﾚｽ帳編集(&A) (off)"), QStringLiteral("-"),
+          QStringLiteral("新着ﾒｯｾｰｼﾞのﾁｪｯｸ(&R)")}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.menu, nullptr);
+        EXPECT_EQ(entries(c.menu), c.lines) << c.menu->title().toStdString();
+    }
+    // The two bars start shown and checked; the display entries start unchecked whatever "Size" holds.
+    EXPECT_EQ(w.checkedIn(w.window->mnuView),
+              (QStringList{QStringLiteral("ﾂｰﾙ ﾊﾞｰ(&T)"), QStringLiteral("ｽﾃｰﾀｽ ﾊﾞｰ(&B)")}));
+    EXPECT_TRUE(w.checkedIn(w.window->mnuViewOutput).isEmpty());
+}
+
+TEST(MainWindowMenus, TheToolbarHoldsItsTenButtonsByKey) {
+    Window w;
+    struct Button {
+        const char* key;
+        QString tip;
+        int picture;
+        bool enabled;
+    } expected[] = {
+        {"BackMsg", QStringLiteral("１つ前のﾒｯｾｰｼﾞ"), 1, true},
+        {"ForwardMsg", QStringLiteral("１つ後のﾒｯｾｰｼﾞ"), 2, true},
+        {nullptr, {}, 0, true},
+        {"Save", QStringLiteral("ﾒｯｾｰｼﾞ保護"), 26, true},
+        {"Delete", QStringLiteral("ﾒｯｾｰｼﾞ削除"), 30, true},
+        {"Find", QStringLiteral("ﾒｯｾｰｼﾞ検索"), 28, true},
+        {nullptr, {}, 0, true},
+        {"Check", QStringLiteral("新着ﾒｯｾｰｼﾞのﾁｪｯｸ"), 31, true},
+        {nullptr, {}, 0, true},
+        {"SmallBoard", QStringLiteral("スクロール表示（小）"), 24, false},
+        {"BigBoard", QStringLiteral("スクロール表示（大）"), 25, false},
+        {"SmallPanel", QStringLiteral("フラッシュ表示（小）"), 19, false},
+        {"BigPanel", QStringLiteral("フラッシュ表示（大）"), 20, false},
+    };
+    const QList<QAction*> actions = w.window->tbToolBar->actions();
+    ASSERT_EQ(actions.size(), static_cast<qsizetype>(std::size(expected)));
+    for (qsizetype i = 0; i < actions.size(); ++i) {
+        const Button& b = expected[i];
+        QAction* a = actions[i];
+        if (!b.key) {
+            EXPECT_TRUE(a->isSeparator()) << i;
+            continue;
+        }
+        SCOPED_TRACE(b.key);
+        EXPECT_EQ(a->objectName(), QLatin1StringView(b.key));
+        EXPECT_EQ(a->data().toString(), QLatin1StringView(b.key));
+        EXPECT_EQ(a->toolTip(), b.tip);
+        EXPECT_EQ(a->isEnabled(), b.enabled);
+        EXPECT_EQ(a->icon().pixmap(16, 16).toImage(), icons::pixmap(b.picture).toImage());
+    }
+}
+
+TEST(MainWindowMenus, TheViewTogglesShowAndHideTheBarsAndKeepTheirMarks) {
+    Window w;
+    w.resizeClient(7500, 5000);
+    frmMain& m = *w.window;
+    const QRect treeBefore = m.tvTreeView->geometry();
+    ASSERT_EQ(treeBefore.top(), twips::toPixels(720));
+
+    // Hidden: the title strip moves up at once, the panes stay until the next resize.
+    m.mnuViewToolbar->trigger();
+    EXPECT_FALSE(m.mnuViewToolbar->isChecked());
+    EXPECT_TRUE(m.tbToolBar->isHidden());
+    EXPECT_EQ(m.picTitles->y(), 0);
+    EXPECT_EQ(m.tvTreeView->geometry(), treeBefore);
+    w.resizeClient(7200, 5000);
+    EXPECT_EQ(m.tvTreeView->y(), twips::toPixels(300));
+    EXPECT_EQ(m.List1->y(), twips::toPixels(570));
+
+    // Shown again: checked, and the strip back under the toolbar.
+    m.mnuViewToolbar->trigger();
+    EXPECT_TRUE(m.mnuViewToolbar->isChecked());
+    EXPECT_FALSE(m.tbToolBar->isHidden());
+    EXPECT_EQ(m.picTitles->y(), m.tbToolBar->height());
+
+    // The status bar: hidden, the tree reaches the bottom after the next resize.
+    m.mnuViewStatusBar->trigger();
+    EXPECT_FALSE(m.mnuViewStatusBar->isChecked());
+    EXPECT_TRUE(m.sbStatusBar->isHidden());
+    w.resizeClient(7500, 5000);
+    EXPECT_EQ(m.tvTreeView->geometry().bottom() + 1, m.client->height());
+    m.mnuViewStatusBar->trigger();
+    EXPECT_TRUE(m.mnuViewStatusBar->isChecked());
+    EXPECT_FALSE(m.sbStatusBar->isHidden());
+}
+
+TEST(MainWindowMenus, AColourEntrySetsColorAndCarriesTheOnlyMark) {
+    Window w;
+    frmMain& m = *w.window;
+    EXPECT_EQ(w.checkedIn(m.mnuViewColor), QStringList{QStringLiteral("水色")}); // "BLUE" at start
+    struct Step {
+        QAction* chosen;
+        const char* color;
+        QString checked;
+    } steps[] = {
+        {m.mnuColorRed, "RED", QStringLiteral("赤色")},
+        {m.mnuColorRed, "RED", QStringLiteral("赤色")}, // the checked colour again changes nothing
+        {m.mnuColorGreen, "GREEN", QStringLiteral("緑色")},
+        {m.mnuColorBlue, "BLUE", QStringLiteral("水色")},
+    };
+    for (const Step& s : steps) {
+        s.chosen->trigger();
+        EXPECT_EQ(w.settings.Color, QLatin1StringView(s.color));
+        EXPECT_EQ(w.checkedIn(m.mnuViewColor), QStringList{s.checked}) << s.color;
+    }
+}
+
+TEST(MainWindowMenus, ADisplayEntrySetsSizeAndCarriesTheOnlyMark) {
+    Window w;
+    frmMain& m = *w.window;
+    struct Step {
+        QAction* chosen;
+        const char* size;
+    } steps[] = {{m.mnuViewLargeBoad, "LARGEBOAD"},
+                 {m.mnuViewSmallPanel, "SMALLPANEL"},
+                 {m.mnuViewSmallPanel, "SMALLPANEL"},
+                 {m.mnuViewSmallBoad, "SMALLBOAD"},
+                 {m.mnuViewLargePanel, "LARGEPANEL"}};
+    for (const Step& s : steps) {
+        s.chosen->trigger();
+        EXPECT_EQ(w.settings.Size, QLatin1StringView(s.size));
+        EXPECT_EQ(w.checkedIn(m.mnuViewOutput), QStringList{s.chosen->text()}) << s.size;
+    }
+}
+
+// The program in a Japanese locale, for the status bar's date and time.
+struct JapaneseLocale {
+    QLocale before;
+    JapaneseLocale() { QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan)); }
+    ~JapaneseLocale() { QLocale::setDefault(before); }
+};
+
+TEST(MainWindowMenus, TheCheckRunsFromTheMenuTheToolbarAndTheTimer) {
+    JapaneseLocale japanese;
+    Window w;
+    frmMain& m = *w.window;
+    ASSERT_EQ(m.List1->count(), 3);
+    w.settings.Check = 5;
+    struct Run {
+        const char* by;
+        std::function<void()> go;
+    } runs[] = {
+        {"menu", [&] { m.mnuOptionCheck->trigger(); }},
+        {"toolbar", [&] { m.tbCheck->trigger(); }},
+        {"timer at minute 35",
+         [&] {
+             w.card.clock.set(QDateTime(QDate(2026, 12, 21), QTime(8, 35, 4)));
+             tick(m);
+         }},
+    };
+    int lines = 3;
+    for (const Run& r : runs) {
+        SCOPED_TRACE(r.by);
+        const QString text = QStringLiteral("新着 ") + QLatin1StringView(r.by);
+        const qint32 number = w.card.receive({{text}}).front();
+        r.go();
+        EXPECT_EQ(w.forwarder.texts.back(), text);
+        EXPECT_EQ(m.List1->count(), ++lines);
+        EXPECT_EQ(m.List1->currentRow(), lines - 1);
+        EXPECT_EQ(m.LastNewestNumber, number);
+        EXPECT_TRUE(w.inform->isVisible());
+    }
+    EXPECT_EQ(w.forwarder.texts.size(), 3u);
+    EXPECT_EQ(w.sound.plays, 3);
+    // The tick also wrote the clock's date and time into panels 2 and 3, in the locale's short forms
+    // without seconds.
+    EXPECT_EQ(m.sbPanel[1]->text(), QStringLiteral("2026/12/21"));
+    EXPECT_EQ(m.sbPanel[2]->text(), QStringLiteral("8:35"));
+    // At a minute that is no multiple of "Check" the tick reads nothing.
+    w.card.receive({{QStringLiteral("まだ")}});
+    w.card.clock.set(QDateTime(QDate(2026, 12, 21), QTime(8, 36)));
+    tick(m);
+    EXPECT_EQ(w.forwarder.texts.size(), 3u);
+    EXPECT_EQ(w.card.commands(), std::vector<std::string>{});
+}
+
+TEST(MainWindowMenus, DeletingTheNewestDoesNotMakeOldMessagesNewAgain) {
+    Window w({QStringLiteral("&ﾀﾛｳ&古い依頼"), QStringLiteral("&ﾀﾛｳ&最新の依頼")});
+    frmMain& m = *w.window;
+    ASSERT_EQ(m.List1->currentRow(), 1); // the newest is selected
+    m.mnuEditCut->trigger();             // the recorder answers the question with OK
+    ASSERT_EQ(m.List1->count(), 1);
+    m.mnuOptionCheck->trigger();
+    EXPECT_TRUE(w.forwarder.texts.empty());
+    EXPECT_EQ(w.sound.plays, 0);
+    EXPECT_FALSE(w.inform->isVisible());
+}
+
+TEST(MainWindowMenus, BackAndForwardMoveTheSelectionWithinTheList) {
+    Window w;
+    frmMain& m = *w.window;
+    struct Step {
+        QAction* button;
+        int row;
+    } steps[] = {{m.tbBackMsg, 1},    {m.tbBackMsg, 0},    {m.tbBackMsg, 0},
+                 {m.tbForwardMsg, 1}, {m.tbForwardMsg, 2}, {m.tbForwardMsg, 2}};
+    for (const Step& s : steps) {
+        s.button->trigger();
+        EXPECT_EQ(m.List1->currentRow(), s.row) << s.button->objectName().toStdString();
+    }
+}
+
+TEST(MainWindowMenus, CloseEndsTheProgramAndStoresTheOptions) {
+    Window w;
+    w.window->mnuColorGreen->trigger();
+    w.window->mnuFileClose->trigger();
+    EXPECT_FALSE(w.window->isVisible());
+    QSettings after(w.work.filePath(QStringLiteral("Vorlix.conf")), QSettings::IniFormat);
+    EXPECT_EQ(after.value(QStringLiteral("Pager/Color")).toString(), QStringLiteral("GREEN"));
+}
+
+TEST(MainWindowLayout, FollowsEveryResizeAndIsNeverNarrowerThan3000) {
+    Window w;
+    frmMain& m = *w.window;
+    // W = 7600 (the client and the 100 by which the panes stop short of the design's outer width).
+    w.resizeClient(7500, 5000);
+    EXPECT_EQ(m.tvTreeView->geometry(), twips::rect(0, 720, 2000, 5000 - 990));
+    EXPECT_EQ(m.List1->x(), twips::toPixels(2040));
+    EXPECT_EQ(m.List1->width(), twips::toPixels(7600 - 2140));
+    EXPECT_EQ(m.List1->y(), twips::toPixels(990));
+    EXPECT_EQ(m.Picture1->x(), twips::toPixels(2040));
+    EXPECT_EQ(m.Picture1->geometry().bottom(), m.tvTreeView->geometry().bottom());
+    EXPECT_EQ(m.Label1->text(), QStringLiteral("No"));
+    EXPECT_EQ(m.Label4->text(), QStringLiteral("        メッセージ"));
+    EXPECT_EQ(m.Label4->x(), twips::toPixels(4540));
+    EXPECT_EQ(m.sbStatusBar->geometry().bottom() + 1, m.client->height());
+    EXPECT_EQ(m.sbStatusBar->width(), m.client->width());
+    // The list shows whole rows.
+    const int rows = m.List1->height() - 2 * m.List1->frameWidth();
+    EXPECT_EQ(rows % m.List1->sizeHintForRow(0), 0);
+
+    // Dragged narrower than 3000: back at 3000, where the tree is 1500 wide.
+    w.resizeClient(1000, 5000);
+    EXPECT_EQ(m.client->width(), twips::toPixels(3000 - 100));
+    EXPECT_EQ(m.tvTreeView->width(), twips::toPixels(1500));
+}
+
+TEST(MainWindowPictures, AreClearDistinctPicturesOf16Pixels) {
+    std::set<QByteArray> seen;
+    for (int n = 1; n <= icons::kPictureCount; ++n) {
+        const QImage image = icons::pixmap(n).toImage();
+        ASSERT_EQ(image.size(), QSize(16, 16)) << n;
+        int opaque = 0;
+        std::set<QRgb> colours;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                if (qAlpha(image.pixel(x, y)) > 128) {
+                    ++opaque;
+                    colours.insert(image.pixel(x, y));
+                }
+        EXPECT_GE(opaque, 24) << "picture " << n << " is nearly blank";
+        EXPECT_GE(colours.size(), 2u) << "picture " << n;
+        const QByteArray bytes(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes());
+        EXPECT_TRUE(seen.insert(bytes).second) << "picture " << n << " repeats another";
+    }
+    EXPECT_EQ(icons::imlIcons().size(), 32);
+    EXPECT_TRUE(icons::picture(0).isNull());
+    EXPECT_TRUE(icons::picture(33).isNull());
+    EXPECT_FALSE(icons::windowIcon().pixmap(32).isNull());
+}
+
+TEST(MainWindowPictures, TheWindowShowsItsIcon) {
+    Window w;
+    EXPECT_EQ(w.window->windowIcon().pixmap(32).toImage(), icons::windowIcon().pixmap(32).toImage());
+}
+
+} // namespace

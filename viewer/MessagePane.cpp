@@ -1,0 +1,68 @@
+#include "viewer/MessagePane.h"
+
+#include "ui/PictureBox.h"
+#include "ui/Twips.h"
+
+#include <QPainter>
+
+FontTextMetrics::FontTextMetrics(const QFont& font) : metrics_(font) {}
+
+double FontTextMetrics::textWidth(QStringView text) const {
+    if (text.size() != 1)
+        return metrics_.horizontalAdvance(text.toString()) * twips::kPerPixel;
+    const char16_t c = text[0].unicode();
+    const auto known = characterWidths_.constFind(c);
+    if (known != characterWidths_.cend())
+        return *known;
+    const double width = metrics_.horizontalAdvance(text[0]) * twips::kPerPixel;
+    characterWidths_.insert(c, width);
+    return width;
+}
+
+double FontTextMetrics::textHeight(QStringView text) const {
+    const qsizetype lines = text.count(u'\n') + 1;
+    return metrics_.height() * static_cast<double>(lines) * twips::kPerPixel;
+}
+
+namespace {
+
+// The font as the pane measures and draws it. Without kerning, a run of characters drawn in one
+// piece puts each glyph where the sum of the advances before it says, which is where the layout
+// placed each character on its own.
+QFont paneFont(const QFont& font) {
+    QFont f = font;
+    f.setKerning(false);
+    return f;
+}
+
+} // namespace
+
+void MessagePane::DrawMessage(const QString& text) {
+    box_.clear();
+    const QFont font = paneFont(box_.font());
+    const FontTextMetrics metrics(font);
+    // The pane's outer width, border included.
+    const MessageDrawing drawing = composeMessage(metrics, twips::fromPixels(box_.width()), text);
+    ActiveLink = drawing.link;
+
+    QPainter painter(&box_.canvas());
+    painter.setFont(font);
+    const double ascent = QFontMetricsF(font).ascent();
+    const QColor blue(0, 0, 255);
+    const QColor red(255, 0, 0);
+    // The pieces of one line and one colour follow each other without gaps: each such run is drawn
+    // in one call from where its first piece was placed.
+    const std::vector<TextPiece>& pieces = drawing.layout.pieces;
+    for (size_t first = 0; first < pieces.size();) {
+        size_t end = first + 1;
+        QString run = pieces[first].text;
+        while (end < pieces.size() && pieces[end].y == pieces[first].y && pieces[end].link == pieces[first].link &&
+               !pieces[first].link)
+            run += pieces[end++].text;
+        painter.setPen(pieces[first].link ? red : blue);
+        painter.drawText(QPointF(pieces[first].x / twips::kPerPixel, pieces[first].y / twips::kPerPixel + ascent), run);
+        first = end;
+    }
+    painter.end();
+    box_.update();
+}
