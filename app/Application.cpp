@@ -6,6 +6,8 @@
 #include "app/frmInform.h"
 #include "card/CardConnection.h"
 #include "card/SystemCardDevice.h"
+#include "mail/MailForwarder.h"
+#include "mail/MailSettings.h"
 #include "channels/Channels.h"
 #include "mainwindow/frmMain.h"
 #include "platform/Clock.h"
@@ -23,15 +25,6 @@
 #include <QSettings>
 #include <QTranslator>
 
-namespace {
-
-// Where the new-message check hands new texts while no mail forwarding is wired in: nowhere.
-struct NoMailForwarding final : MessageForwarder {
-    void ForwardIfMail(const QString&) override {}
-};
-
-} // namespace
-
 struct Application::Parts {
     QSettings store{QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Vorlix"),
                     QStringLiteral("Vorlix")};
@@ -48,7 +41,10 @@ struct Application::Parts {
     MessageList messageList{channels, messages, card, prompts};
     frmMain window{MainServices{settings, card, messages, clock, prompts, programEnd, instance, &channels, &messageList}};
     SystemSound sound;
-    NoMailForwarding forwarding;
+    // Mail requests go out through the server of the settings; address.dat and signature.dat are
+    // read from the current folder.
+    MailForwarder forwarding{MailSettings{settings.Server, settings.MailAddress, settings.Signature}, prompts,
+                             clock, QString()};
     frmInform inform{&window};
     NewMessageCheck newMessages{card,  messages, settings, clock, forwarding, sound,
                                 {[this] { window.refreshMessageList(); }, [this] { inform.announce(); }}};

@@ -70,7 +70,8 @@ struct FullCard {
         drives.map('D', QString::fromStdString(folder.string()));
 
         QDir::setCurrent(dir.path()); // index.dat
-        window = std::make_unique<frmMain>(MainServices{settings, card, store, clock, prompts, end, instance});
+        window =
+            std::make_unique<frmMain>(MainServices{settings, card, store, clock, prompts, end, instance});
         window->load();
         window->show();
         QCoreApplication::processEvents();

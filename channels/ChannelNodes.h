@@ -38,10 +38,10 @@ inline constexpr int Channel = 16;
 } // namespace channelpictures
 
 struct FixedChannelNode {
-    int index;          // 1-based, in the order the nodes are added
+    int index; // 1-based, in the order the nodes are added
     QStringView caption;
     QStringView key;
-    int parent;         // index of the parent; 0 for the top level
+    int parent; // index of the parent; 0 for the top level
     int picture;
 };
 

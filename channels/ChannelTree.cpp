@@ -2,11 +2,8 @@
 
 #include "channels/ChannelNodes.h"
 #include "channels/Favorites.h"
+#include "mainwindow/Icons.h"
 
-#include <QApplication>
-#include <QPainter>
-#include <QPixmap>
-#include <QStyle>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <array>
@@ -16,31 +13,6 @@ namespace channeltree {
 namespace {
 
 constexpr int kPictureSize = 16;
-
-// A channel: a small pager screen with two lines of text.
-QIcon channelPicture() {
-    QPixmap pixmap(kPictureSize, kPictureSize);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(30, 70, 140), 1));
-    p.setBrush(QColor(120, 175, 235));
-    p.drawRoundedRect(QRectF(1.5, 2.5, 13, 11), 2, 2);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(235, 245, 255));
-    p.drawRect(QRectF(4, 5, 8, 6));
-    p.setPen(QPen(QColor(30, 70, 140), 1));
-    p.drawLine(QPointF(5, 7), QPointF(11, 7));
-    p.drawLine(QPointF(5, 9.5), QPointF(9, 9.5));
-    p.end();
-    return QIcon(pixmap);
-}
-
-QIcon groupPicture(bool open) {
-    const QStyle* style = QApplication::style();
-    const QIcon fallback = style->standardIcon(open ? QStyle::SP_DirOpenIcon : QStyle::SP_DirClosedIcon);
-    return QIcon::fromTheme(open ? QStringLiteral("folder-open") : QStringLiteral("folder"), fallback);
-}
 
 void setPicture(QTreeWidgetItem* node, int number) {
     node->setData(0, PictureRole, number);
@@ -60,16 +32,10 @@ QTreeWidgetItem* addNode(QTreeWidget& tree, QTreeWidgetItem* parent, int index, 
 } // namespace
 
 QIcon picture(int number) {
-    switch (number) {
-    case channelpictures::ClosedGroup:
-        return groupPicture(false);
-    case channelpictures::OpenGroup:
-        return groupPicture(true);
-    case channelpictures::Channel:
-        return channelPicture();
-    default:
+    if (number != channelpictures::ClosedGroup && number != channelpictures::OpenGroup &&
+        number != channelpictures::Channel)
         return {};
-    }
+    return icons::picture(number);
 }
 
 void BuildChannelTree(QTreeWidget& tree, FavoritesTable& favorites, const QString& path) {
@@ -98,6 +64,7 @@ void BuildChannelTree(QTreeWidget& tree, FavoritesTable& favorites, const QStrin
     if (!file.empty) {
         favorites.Favorites = file.entries;
         favorites.FavoriteCount = static_cast<qint16>(file.entries.size());
+        // A favourite whose keyword cannot be a node key is skipped; the others show in file order.
         const std::vector<bool> shown = favoritesShownAsNodes(favorites.Favorites);
         QTreeWidgetItem* group = nodes[kFavoritesNodeIndex];
         int index = static_cast<int>(kFixedChannelNodes.size());
@@ -109,20 +76,30 @@ void BuildChannelTree(QTreeWidget& tree, FavoritesTable& favorites, const QStrin
     tree.setCurrentItem(top);
 }
 
+// Only a node with children opens and closes: a channel keeps its picture even when the view
+// expands every node at once (which reports the leaves as expanded too).
 void Expand(QTreeWidgetItem* node) {
-    if (node)
+    if (node && node->childCount() > 0)
         setPicture(node, channelpictures::OpenGroup);
 }
 
 void Collapse(QTreeWidgetItem* node) {
-    if (node)
+    if (node && node->childCount() > 0)
         setPicture(node, channelpictures::ClosedGroup);
 }
 
-QString nodeKey(const QTreeWidgetItem* node) { return node ? node->data(0, KeyRole).toString() : QString(); }
-QString nodeCaption(const QTreeWidgetItem* node) { return node ? node->text(0) : QString(); }
-int nodeIndex(const QTreeWidgetItem* node) { return node ? node->data(0, IndexRole).toInt() : 0; }
-int nodePicture(const QTreeWidgetItem* node) { return node ? node->data(0, PictureRole).toInt() : 0; }
+QString nodeKey(const QTreeWidgetItem* node) {
+    return node ? node->data(0, KeyRole).toString() : QString();
+}
+QString nodeCaption(const QTreeWidgetItem* node) {
+    return node ? node->text(0) : QString();
+}
+int nodeIndex(const QTreeWidgetItem* node) {
+    return node ? node->data(0, IndexRole).toInt() : 0;
+}
+int nodePicture(const QTreeWidgetItem* node) {
+    return node ? node->data(0, PictureRole).toInt() : 0;
+}
 
 QTreeWidgetItem* findNode(QTreeWidget& tree, const QString& key) {
     for (QTreeWidgetItemIterator it(&tree); *it; ++it)

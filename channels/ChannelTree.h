@@ -20,7 +20,7 @@ enum NodeRole { KeyRole = Qt::UserRole, IndexRole, PictureRole };
 // not a click: the list and the current channel stay as they are.
 void BuildChannelTree(QTreeWidget& tree, FavoritesTable& favorites, const QString& path);
 
-// The pictures of an opened and a closed node.
+// The pictures of an opened and a closed group; channels keep theirs.
 void Expand(QTreeWidgetItem* node);
 void Collapse(QTreeWidgetItem* node);
 
@@ -31,7 +31,8 @@ int nodePicture(const QTreeWidgetItem* node);
 // The node with that key; nullptr when there is none.
 QTreeWidgetItem* findNode(QTreeWidget& tree, const QString& key);
 
-// The tree's pictures of the icon list, 16 × 16: 13 a closed group, 14 an open group, 16 a channel.
+// The tree's pictures of the program's icon list (imlIcons), 16 × 16: 13 a closed group, 14 an
+// open group, 16 a channel; a null icon for any other number.
 QIcon picture(int number);
 
 } // namespace channeltree

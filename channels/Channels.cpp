@@ -15,12 +15,15 @@ constexpr qint16 kCallC = 67;
 // Blanks around a keyword: the ASCII space and the ideographic space U+3000. A keyword typed with
 // a Japanese input method often carries a full-width blank at its end, which the user means as
 // nothing; blanks inside the keyword are part of it.
-bool isKeywordBlank(QChar c) { return c == u' ' || c == u'\u3000'; }
+bool isKeywordBlank(QChar c) {
+    return c == u' ' || c == u'\u3000';
+}
 
 } // namespace
 
 Channels::Channels(MessageStore& store, const Clock& clock, QObject* parent)
-    : QObject(parent), ChannelView(kMessageTableSize), store_(store), clock_(clock) {}
+    : QObject(parent), ChannelView(kMessageTableSize), store_(store), clock_(clock) {
+}
 
 Channels::Outcome Channels::SelectChannel(const QString& key, const QString& caption) {
     CurrentChannelKey = key;
@@ -100,7 +103,8 @@ void Channels::FilterByDate(const QString& key) {
     const int year = target.year();
     const int month = target.month();
     const int day = target.day();
-    runFilter([=](const MessageRecord& r) { return r.fullYear() == year && r.Month == month && r.Day == day; });
+    runFilter(
+        [=](const MessageRecord& r) { return r.fullYear() == year && r.Month == month && r.Day == day; });
 }
 
 int Channels::ClassifyState(quint8 state) {
@@ -130,5 +134,6 @@ QString Channels::trimKeyword(const QString& keyword) {
 }
 
 QString Channels::totalText(int count) {
-    return QStringLiteral("このチャネルのメッセージ総数は ") + QString::number(count) + QStringLiteral("件です。");
+    return QStringLiteral("このチャネルのメッセージ総数は ") + QString::number(count) +
+           QStringLiteral("件です。");
 }

@@ -30,16 +30,13 @@ Contents read(const QString& path) {
     const std::optional<qint16> count = countField ? quotedfields::parseCount(*countField) : std::nullopt;
     if (!count)
         return c;
-    c.countRead = true;
-    c.count = *count;
-    for (int i = 0; i < c.count; ++i) {
+    for (int i = 0; i < *count; ++i) {
         const std::optional<QString> name = reader.next();
         const std::optional<QString> keyword = name ? reader.next() : std::nullopt;
         if (!keyword)
-            return c;
+            break;
         c.entries.push_back({*name, *keyword});
     }
-    c.complete = true;
     return c;
 }
 
@@ -61,7 +58,9 @@ bool saveAtomically(const QString& path, const QString& text) {
 
 } // namespace
 
-bool create(const QString& path) { return saveAtomically(path, quotedfields::compose(QStringLiteral("\"0\""), {})); }
+bool create(const QString& path) {
+    return saveAtomically(path, quotedfields::compose(QStringLiteral("\"0\""), {}));
+}
 
 } // namespace favoritesfile
 
@@ -70,7 +69,8 @@ std::vector<bool> favoritesShownAsNodes(const std::vector<Favorite>& favorites) 
     shown.reserve(favorites.size());
     QSet<QString> used;
     for (const Favorite& f : favorites) {
-        const bool ok = !f.keyword.isEmpty() && !channelkeys::isFixedKey(f.keyword) && !used.contains(f.keyword);
+        const bool ok =
+            !f.keyword.isEmpty() && !channelkeys::isFixedKey(f.keyword) && !used.contains(f.keyword);
         if (ok)
             used.insert(f.keyword);
         shown.push_back(ok);

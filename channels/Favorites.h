@@ -27,11 +27,8 @@ inline const QString kFileName = QStringLiteral("index.dat");
 
 struct Contents {
     bool exists = false;
-    bool empty = false;   // a file of length 0
-    bool countRead = false; // the first field is a 16-bit number
-    qint16 count = 0;     // the count as written
+    bool empty = false;            // a file of length 0
     std::vector<Favorite> entries; // the complete pairs that could be read, in file order
-    bool complete = false; // every promised pair was read
 };
 
 // Reads the file at `path`; never changes it.

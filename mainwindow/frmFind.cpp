@@ -52,8 +52,8 @@ frmFind::frmFind(Channels& channels, MessageList& list, QWidget* parent)
     Image1->setObjectName(QStringLiteral("Image1"));
     const QRect imageRect = twips::rect(480, 630, 480, 480);
     Image1->setGeometry(imageRect);
-    const QIcon findIcon =
-        QIcon::fromTheme(QStringLiteral("edit-find"), style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    const QIcon findIcon = QIcon::fromTheme(QStringLiteral("edit-find"),
+                                            style()->standardIcon(QStyle::SP_FileDialogContentsView));
     Image1->setPixmap(findIcon.pixmap(imageRect.size()));
 
     connect(Command1, &QPushButton::clicked, this, &frmFind::Command1_Click);
@@ -66,4 +66,6 @@ void frmFind::Command1_Click() {
     list_.FillMessageList();
 }
 
-void frmFind::Command2_Click() { close(); }
+void frmFind::Command2_Click() {
+    close();
+}

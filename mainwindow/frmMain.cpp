@@ -12,6 +12,7 @@
 #include "platform/InstanceLock.h"
 #include "platform/ProgramEnd.h"
 #include "platform/Prompts.h"
+#include "store/BusyCursor.h"
 #include "store/ListWidgetLines.h"
 #include "store/MessageList.h"
 #include "store/MessageStore.h"
@@ -24,6 +25,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -207,6 +209,9 @@ void frmMain::connectChannelsAndList() {
             [](QTreeWidgetItem* node) { channeltree::Collapse(node); });
     // The tree is rebuilt whenever the window repaints its own background.
     client->installEventFilter(this);
+    // Enter on a node lists its channel, as a click does. Moving through the tree with the arrow keys
+    // reads nothing: every listing reads the card again.
+    tvTreeView->installEventFilter(this);
 }
 
 // The Edit menu's list entries and the toolbar's list buttons.
@@ -285,6 +290,13 @@ void frmMain::queueChannelTreeBuild() {
 }
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == tvTreeView && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            SelectChannel(tvTreeView->currentItem());
+            return true;
+        }
+    }
     // A paint of the client area that reaches its own background, not only the controls on it (whose
     // repaints reach the client too), rebuilds the tree once the paint is over: at the first paint,
     // and after the window was uncovered, restored or enlarged.

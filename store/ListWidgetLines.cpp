@@ -1,9 +1,10 @@
 #include "store/ListWidgetLines.h"
 
-#include <QGuiApplication>
 #include <QListWidget>
 
-int ListWidgetLines::lineCount() const { return list_.count(); }
+int ListWidgetLines::lineCount() const {
+    return list_.count();
+}
 
 QString ListWidgetLines::line(int index) const {
     const QListWidgetItem* item = list_.item(index);
@@ -20,15 +21,15 @@ void ListWidgetLines::setLines(const QStringList& lines) {
     list_.addItems(lines);
 }
 
-void ListWidgetLines::clearLines() { list_.clear(); }
+void ListWidgetLines::clearLines() {
+    list_.clear();
+}
 
-int ListWidgetLines::selectedLine() const { return list_.currentRow(); }
+int ListWidgetLines::selectedLine() const {
+    return list_.currentRow();
+}
 
 void ListWidgetLines::selectLine(int index) {
     if (index >= 0 && index < list_.count())
         list_.setCurrentRow(index);
 }
-
-void BusyCursor::begin() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-
-void BusyCursor::end() { QGuiApplication::restoreOverrideCursor(); }

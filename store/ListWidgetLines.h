@@ -21,10 +21,3 @@ public:
 private:
     QListWidget& list_;
 };
-
-// The busy cursor over the program's windows while the card works.
-class BusyCursor final : public BusyIndicator {
-public:
-    void begin() override;
-    void end() override;
-};

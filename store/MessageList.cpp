@@ -3,6 +3,8 @@
 #include "card/CardConnection.h"
 #include "channels/Channels.h"
 #include "platform/Prompts.h"
+#include "store/BusyIndicator.h"
+#include "store/MessageDisplay.h"
 #include "store/MessageListLine.h"
 #include "store/MessageListView.h"
 #include "store/MessageStore.h"
@@ -37,7 +39,9 @@ QString trimBlanks(QStringView text) {
     return text.mid(begin, end - begin).toString();
 }
 
-QString markedRead(QStringView line) { return QStringLiteral("  ") + line.mid(std::min<qsizetype>(1, line.size())); }
+QString markedRead(QStringView line) {
+    return QStringLiteral("  ") + line.mid(std::min<qsizetype>(1, line.size()));
+}
 
 QString markedProtected(QStringView line, int index) {
     const QStringView numberColumn = index < 9 ? u"  " : index < 99 ? u" " : u"";
@@ -81,7 +85,8 @@ QString assemble(const QStringList& texts, int index) {
 } // namespace listline
 
 MessageList::MessageList(Channels& channels, MessageStore& store, CardConnection& card, Prompts& prompts)
-    : channels_(channels), store_(store), card_(card), prompts_(prompts) {}
+    : channels_(channels), store_(store), card_(card), prompts_(prompts) {
+}
 
 void MessageList::attach(MessageListView& view, MessageDisplay& display, BusyIndicator* busy) {
     view_ = &view;

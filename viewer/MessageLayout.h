@@ -1,28 +1,10 @@
 #pragma once
 
+#include "viewer/MessageLink.h"
+#include "viewer/TextMetrics.h"
+
 #include <QString>
-#include <QStringView>
 #include <vector>
-
-// How the message pane measures text: widths and heights in twips, in the pane's font.
-class TextMetrics {
-public:
-    virtual ~TextMetrics() = default;
-    virtual double textWidth(QStringView text) const = 0;
-    virtual double textHeight(QStringView text) const = 0;
-};
-
-// The clickable target of the message on display.
-struct MessageLink {
-    enum Kind : qint16 { LinkNone = 0, LinkWeb = 1, LinkMail = 2, LinkMap = 3 };
-
-    QString Text;          // the link as written in the message
-    qint16 Kind = LinkNone;
-    qint16 X = 0;          // where its first character is drawn, in whole twips
-    qint16 Y = 0;
-
-    bool operator==(const MessageLink&) const = default;
-};
 
 // One piece of the drawing: a character, or the whole link, at its place in twips.
 struct TextPiece {

@@ -2,27 +2,10 @@
 
 #include "ui/PictureBox.h"
 #include "ui/Twips.h"
+#include "viewer/FontTextMetrics.h"
+#include "viewer/MessageLayout.h"
 
 #include <QPainter>
-
-FontTextMetrics::FontTextMetrics(const QFont& font) : metrics_(font) {}
-
-double FontTextMetrics::textWidth(QStringView text) const {
-    if (text.size() != 1)
-        return metrics_.horizontalAdvance(text.toString()) * twips::kPerPixel;
-    const char16_t c = text[0].unicode();
-    const auto known = characterWidths_.constFind(c);
-    if (known != characterWidths_.cend())
-        return *known;
-    const double width = metrics_.horizontalAdvance(text[0]) * twips::kPerPixel;
-    characterWidths_.insert(c, width);
-    return width;
-}
-
-double FontTextMetrics::textHeight(QStringView text) const {
-    const qsizetype lines = text.count(u'\n') + 1;
-    return metrics_.height() * static_cast<double>(lines) * twips::kPerPixel;
-}
 
 namespace {
 
@@ -56,11 +39,12 @@ void MessagePane::DrawMessage(const QString& text) {
     for (size_t first = 0; first < pieces.size();) {
         size_t end = first + 1;
         QString run = pieces[first].text;
-        while (end < pieces.size() && pieces[end].y == pieces[first].y && pieces[end].link == pieces[first].link &&
-               !pieces[first].link)
+        while (end < pieces.size() && pieces[end].y == pieces[first].y &&
+               pieces[end].link == pieces[first].link && !pieces[first].link)
             run += pieces[end++].text;
         painter.setPen(pieces[first].link ? red : blue);
-        painter.drawText(QPointF(pieces[first].x / twips::kPerPixel, pieces[first].y / twips::kPerPixel + ascent), run);
+        painter.drawText(
+            QPointF(pieces[first].x / twips::kPerPixel, pieces[first].y / twips::kPerPixel + ascent), run);
         first = end;
     }
     painter.end();

@@ -1,10 +1,7 @@
 #pragma once
 
-#include "store/MessageListView.h"
-#include "viewer/MessageLayout.h"
-
-#include <QFontMetricsF>
-#include <QHash>
+#include "store/MessageDisplay.h"
+#include "viewer/MessageLink.h"
 
 class PictureBox;
 
@@ -22,17 +19,4 @@ public:
 
 private:
     PictureBox& box_;
-};
-
-// The pane's font measured in twips. The widths of single characters are remembered: a message
-// is measured one character at a time, and most of its characters repeat (its padding blanks).
-class FontTextMetrics final : public TextMetrics {
-public:
-    explicit FontTextMetrics(const QFont& font);
-    double textWidth(QStringView text) const override;
-    double textHeight(QStringView text) const override;
-
-private:
-    QFontMetricsF metrics_;
-    mutable QHash<char16_t, double> characterWidths_;
 };

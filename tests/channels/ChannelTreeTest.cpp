@@ -1,5 +1,5 @@
-#include "QtPrinting.h"
 #include "channels/ChannelTree.h"
+#include "QtPrinting.h"
 #include "channels/Favorites.h"
 #include "text/Cp932.h"
 
@@ -21,8 +21,8 @@ struct Node {
 };
 
 void PrintTo(const Node& n, std::ostream* os) {
-    *os << n.depth << " " << n.caption.toStdString() << " [" << n.key.toStdString() << "] " << n.picture << " #"
-        << n.index;
+    *os << n.depth << " " << n.caption.toStdString() << " [" << n.key.toStdString() << "] " << n.picture
+        << " #" << n.index;
 }
 
 std::vector<Node> nodesOf(QTreeWidget& tree) {
@@ -122,7 +122,8 @@ TEST(ChannelTree, FavouritesFromTheFile) {
         {"fewer lines than the count", "3\r\n\"a\"\r\n\"k1\"\r\n\"b\"\r\n", {{u"a", u"k1"}}, 1},
         {"a quote never closed", "2\r\n\"a\"\r\n\"k1\"\r\n\"b\r\n", {{u"a", u"k1"}}, 1},
         {"keys that cannot be node keys",
-         "6\r\n\"empty\"\r\n\"\"\r\n\"fixed\"\r\n\"ACALL\"\r\n\"first\"\r\n\"dup\"\r\n\"second\"\r\n\"dup\"\r\n"
+         "6\r\n\"empty\"\r\n\"\"\r\n\"fixed\"\r\n\"ACALL\"\r\n\"first\"\r\n\"dup\"\r\n\"second\"\r\n\"dup\"\r"
+         "\n"
          "\"group\"\r\n\"NONE4\"\r\n\"case differs\"\r\n\"acall\"\r\n",
          {{u"first", u"dup"}, {u"case differs", u"acall"}},
          6},
@@ -179,7 +180,8 @@ TEST(ChannelTree, PicturesAreRealSixteenPixelImages) {
                     ++opaque;
         EXPECT_GT(opaque, 40) << number;
     }
-    EXPECT_NE(channeltree::picture(13).pixmap(16, 16).toImage(), channeltree::picture(16).pixmap(16, 16).toImage());
+    EXPECT_NE(channeltree::picture(13).pixmap(16, 16).toImage(),
+              channeltree::picture(16).pixmap(16, 16).toImage());
 }
 
 } // namespace

@@ -1,7 +1,7 @@
+#include "channels/Channels.h"
 #include "CardImageBuilder.h"
 #include "SimCardRig.h"
 #include "channels/ChannelNodes.h"
-#include "channels/Channels.h"
 #include "text/Cp932.h"
 
 #include <QSignalSpy>
@@ -22,14 +22,10 @@ struct SmallCard {
         const char16_t* text;
     };
     static constexpr Row kRows[] = {
-        {12, 0x00, 'A', 30, 12, 20, u"アイウ ABC"},
-        {11, 0x80, 'B', 30, 12, 20, u"ｱｲｳ abc"},
-        {10, 0x40, 'C', 30, 12, 19, u"会議は３時"},
-        {9, 0xC0, 'A', 30, 12, 18, u"会議は3時"},
-        {8, 0x01, 'B', 30, 12, 17, u"山田　太郎"},
-        {7, 0x80, 'C', 4, 1, 1, u"Y2K"},
-        {6, 0x80, 'A', 3, 12, 31, u"1999"},
-        {5, 0x00, 'B', 3, 12, 30, u"1999 second"},
+        {12, 0x00, 'A', 30, 12, 20, u"アイウ ABC"}, {11, 0x80, 'B', 30, 12, 20, u"ｱｲｳ abc"},
+        {10, 0x40, 'C', 30, 12, 19, u"会議は３時"}, {9, 0xC0, 'A', 30, 12, 18, u"会議は3時"},
+        {8, 0x01, 'B', 30, 12, 17, u"山田　太郎"},  {7, 0x80, 'C', 4, 1, 1, u"Y2K"},
+        {6, 0x80, 'A', 3, 12, 31, u"1999"},         {5, 0x00, 'B', 3, 12, 30, u"1999 second"},
     };
 
     SimCardRig rig;
@@ -132,18 +128,18 @@ TEST(ChannelFilters, KeywordsMatchExactly) {
         const char16_t* keyword;
         Numbers expected;
     } cases[] = {
-        {u"アイ", {12}},        // full-width katakana
-        {u"ｱｲ", {11}},          // half-width katakana
-        {u"ABC", {12}},         // case counts
+        {u"アイ", {12}}, // full-width katakana
+        {u"ｱｲ", {11}},   // half-width katakana
+        {u"ABC", {12}},  // case counts
         {u"abc", {11}},
-        {u"Ａ", {}},            // full-width letter
-        {u"３", {10}},          // full-width digit
+        {u"Ａ", {}},   // full-width letter
+        {u"３", {10}}, // full-width digit
         {u"3", {9}},
         {u"1999", {6, 5}},
-        {u"  ABC  ", {12}},     // ASCII blanks around are trimmed
+        {u"  ABC  ", {12}},         // ASCII blanks around are trimmed
         {u"\u3000ABC\u3000", {12}}, // so are full-width blanks
         {u" \u3000 ABC", {12}},
-        {u"山田　太郎", {8}},   // a full-width blank inside stays
+        {u"山田　太郎", {8}}, // a full-width blank inside stays
         {u"山田太郎", {}},
         {u"山田 太郎", {}},
         {u"", kAll},
@@ -209,7 +205,8 @@ struct CardChannels {
 TEST(ChannelSelection, AClickReadsTheCardAndRunsTheKeysFilter) {
     CardChannels c;
     const auto n = c.rig.receive({{QStringLiteral("one"), 0x80, 'A'}, {QStringLiteral("two"), 0x00, 'B'}});
-    EXPECT_EQ(c.channels.SelectChannel(QStringLiteral("BCALL"), QStringLiteral("Bｺｰﾙ")), Channels::Outcome::Listed);
+    EXPECT_EQ(c.channels.SelectChannel(QStringLiteral("BCALL"), QStringLiteral("Bｺｰﾙ")),
+              Channels::Outcome::Listed);
     EXPECT_EQ(c.view(), (Numbers{n[1]}));
     EXPECT_EQ(c.channels.CurrentChannelKey, QStringLiteral("BCALL"));
     EXPECT_EQ(c.channels.CurrentChannelCaption, QStringLiteral("Bｺｰﾙ"));
@@ -271,7 +268,8 @@ TEST(ChannelSelection, RefreshAndSearchKeepTheCurrentChannel) {
 TEST(ChannelSelection, WithoutTheCardVolumeTheProgramEnds) {
     CardChannels c;
     c.rig.labels.unmap('D');
-    EXPECT_EQ(c.channels.SelectChannel(QStringLiteral("ACALL"), QStringLiteral("Aｺｰﾙ")), Channels::Outcome::Ended);
+    EXPECT_EQ(c.channels.SelectChannel(QStringLiteral("ACALL"), QStringLiteral("Aｺｰﾙ")),
+              Channels::Outcome::Ended);
     EXPECT_TRUE(c.rig.end.ended());
     ASSERT_EQ(c.rig.prompts.shown.size(), 1u);
     EXPECT_EQ(c.rig.prompts.shown[0].text, QStringLiteral("ソルナートT3が装着されていません。"));

@@ -55,8 +55,8 @@ struct MainRig {
     }
 
     void start() {
-        window = std::make_unique<frmMain>(MainServices{settings, rig.card, rig.store, rig.clock, rig.prompts, rig.end,
-                                                        instance, &channels, &messageList});
+        window = std::make_unique<frmMain>(MainServices{settings, rig.card, rig.store, rig.clock, rig.prompts,
+                                                        rig.end, instance, &channels, &messageList});
         ASSERT_TRUE(window->load());
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -101,7 +101,9 @@ struct MainRig {
     }
 };
 
-QString total(int n) { return Channels::totalText(n); }
+QString total(int n) {
+    return Channels::totalText(n);
+}
 
 TEST(MainWindowChannels, StartsWithEveryMessageAndTheNewestShown) {
     MainRig m;
@@ -174,6 +176,16 @@ TEST(MainWindowChannels, ClickingNodesAndLines) {
     m.click(m.node(QStringLiteral("PRESERVE")));
     EXPECT_EQ(m.list()->count(), 0);
     EXPECT_EQ(m.status(), total(0));
+
+    // From the keyboard: the arrow keys move through the tree without listing, Enter lists.
+    m.tree()->setFocus();
+    QTest::keyClick(m.tree(), Qt::Key_Up); // "既読ﾒｯｾｰｼﾞ"
+    EXPECT_EQ(channeltree::nodeKey(m.tree()->currentItem()), QStringLiteral("READ"));
+    EXPECT_EQ(m.list()->count(), 0);
+    QTest::keyClick(m.tree(), Qt::Key_Return);
+    EXPECT_EQ(m.channels.CurrentChannelKey, QStringLiteral("READ"));
+    // Both unread messages were marked read when they were shown above.
+    EXPECT_EQ(m.listed(), (std::vector<qint32>{n[0], n[1], n[2], n[3], n[4]}));
 }
 
 TEST(MainWindowChannels, ABackgroundRepaintRebuildsTheTreeAndLeavesTheList) {
@@ -191,6 +203,9 @@ TEST(MainWindowChannels, ABackgroundRepaintRebuildsTheTreeAndLeavesTheList) {
     m.tree()->expandItem(calls);
     EXPECT_EQ(channeltree::nodePicture(calls), 14);
     EXPECT_EQ(channeltree::nodePicture(m.node(QStringLiteral("ACALL"))), 16);
+    m.tree()->expandAll();
+    EXPECT_EQ(channeltree::nodePicture(m.node(QStringLiteral("TODAY"))), 16);
+    EXPECT_EQ(channeltree::nodePicture(m.node(QStringLiteral("NONE3"))), 14);
 
     // Repaints of the controls alone do not rebuild the tree.
     m.list()->repaint();

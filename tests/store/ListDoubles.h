@@ -1,6 +1,8 @@
 #pragma once
 
 #include "FakeClock.h"
+#include "store/BusyIndicator.h"
+#include "store/MessageDisplay.h"
 #include "store/MessageListView.h"
 
 #include <functional>
@@ -11,7 +13,9 @@
 class LinesDouble final : public MessageListView {
 public:
     int lineCount() const override { return static_cast<int>(lines.size()); }
-    QString line(int index) const override { return inRange(index) ? lines[static_cast<size_t>(index)] : QString(); }
+    QString line(int index) const override {
+        return inRange(index) ? lines[static_cast<size_t>(index)] : QString();
+    }
     void setLine(int index, const QString& text) override {
         if (inRange(index))
             lines[static_cast<size_t>(index)] = text;

@@ -1,10 +1,10 @@
+#include "store/MessageList.h"
 #include "CardImageBuilder.h"
 #include "ListDoubles.h"
 #include "QtPrinting.h"
 #include "SimCardRig.h"
 #include "cardsim/SimCard.h"
 #include "channels/Channels.h"
-#include "store/MessageList.h"
 #include "store/MessageListLine.h"
 #include "text/Cp932.h"
 
@@ -13,7 +13,9 @@
 
 namespace {
 
-QString padded(const QString& text, int width = 100) { return text.leftJustified(width, u' ', true); }
+QString padded(const QString& text, int width = 100) {
+    return text.leftJustified(width, u' ', true);
+}
 
 // The list over a simulated card: the channel logic, the list logic, and doubles for the list
 // box, the pane and the busy cursor.
@@ -169,19 +171,27 @@ TEST(MessageListText, SplitMessagesAreShownJoined) {
         const char16_t* expected; // nullptr: the line's own text part
     } cases[] = {
         {"first part", {u"Hello wor$1", u"$1ld, how are$1", u"$1 you?"}, 0, u"Hello world, how are you?"},
-        {"middle part keeps its mark", {u"Hello wor$1", u"$1ld, how are$1", u"$1 you?"}, 1, u"$1ld, how are you?"},
+        {"middle part keeps its mark",
+         {u"Hello wor$1", u"$1ld, how are$1", u"$1 you?"},
+         1,
+         u"$1ld, how are you?"},
         {"last part", {u"Hello wor$1", u"$1ld, how are$1", u"$1 you?"}, 2, nullptr},
         {"a dollar and a letter is no mark", {u"costs 5$A", u"$A more"}, 0, nullptr},
         {"a dollar alone is no mark", {u"costs 5$", u"$ more"}, 0, nullptr},
         {"later parts missing", {u"Part one$2"}, 0, u"Part one"},
-        {"other messages between the parts", {u"Part one$2", u"something else", u"$2 and two"}, 0,
+        {"other messages between the parts",
+         {u"Part one$2", u"something else", u"$2 and two"},
+         0,
          u"Part one and two"},
         {"another mark is another message", {u"a$1", u"$2 b", u"$1 c"}, 0, u"a c"},
         {"a part of nothing but the mark", {u"a$3", u"$3", u"$3 end"}, 0, u"a end"},
         {"parts above are not looked at", {u"$1 before", u"x$1"}, 1, u"x"},
         {"the search stops at the last part", {u"a$4", u"$4b", u"$4c"}, 0, u"ab"},
         {"blanks around the parts", {u"  Hi $5  ", u"  $5 there  "}, 0, u"Hi  there"},
-        {"full-width text", {u"会議は三時から$7", u"$7第二会議室で$7", u"$7行います"}, 0, u"会議は三時から第二会議室で行います"},
+        {"full-width text",
+         {u"会議は三時から$7", u"$7第二会議室で$7", u"$7行います"},
+         0,
+         u"会議は三時から第二会議室で行います"},
     };
     for (const auto& c : cases) {
         ListRig l;
@@ -214,7 +224,8 @@ TEST(MessageListNavigation, PreviousAndNextStopAtTheEnds) {
 
 TEST(MessageListSplit, TheJoinedTextIsWhatIsShown) {
     ListRig l;
-    l.loadTexts({QStringLiteral("$1 you?"), QStringLiteral("$1ld, how are$1"), QStringLiteral("Hello wor$1")});
+    l.loadTexts(
+        {QStringLiteral("$1 you?"), QStringLiteral("$1ld, how are$1"), QStringLiteral("Hello wor$1")});
     l.lines.selectLine(0);
     EXPECT_EQ(l.list.ShownText, QStringLiteral("Hello world, how are you?"));
     EXPECT_EQ(l.list.ShownLineText, u' ' + padded(QStringLiteral("Hello wor$1")));
@@ -413,7 +424,8 @@ TEST(MessageStateChanges, DeletionBringsBackTheCurrentChannel) {
                                   {QStringLiteral("apple two"), 0x80, 'A'},
                                   {QStringLiteral("apple three"), 0x80, 'B'}});
     l.start();
-    ASSERT_EQ(l.channels.SelectChannel(QStringLiteral("apple"), QStringLiteral("りんご")), Channels::Outcome::Listed);
+    ASSERT_EQ(l.channels.SelectChannel(QStringLiteral("apple"), QStringLiteral("りんご")),
+              Channels::Outcome::Listed);
     l.list.FillMessageList();
     // A search replaces the list; the deletion brings the favourite's messages back.
     ASSERT_TRUE(l.channels.SearchKeyword(QStringLiteral("banana")));

@@ -4,4 +4,6 @@
 #include <ostream>
 
 // Texts in test failures as text, not as arrays of code units.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}

@@ -6,7 +6,9 @@
 #include <stdexcept>
 
 namespace {
-std::filesystem::path pathOf(const QString& folder) { return std::filesystem::path(folder.toStdString()); }
+std::filesystem::path pathOf(const QString& folder) {
+    return std::filesystem::path(folder.toStdString());
+}
 } // namespace
 
 SimCardRig::SimCardRig() : cardPath(dir.filePath(QStringLiteral("card"))) {
@@ -68,11 +70,15 @@ std::vector<std::string> SimCardRig::commands() const {
     return out;
 }
 
-void SimCardRig::clearLog() { cardsim::clearRequestLog(pathOf(cardPath)); }
+void SimCardRig::clearLog() {
+    cardsim::clearRequestLog(pathOf(cardPath));
+}
 
 std::string attributes(qint32 number, int protect, int read) {
     return "attributes " + std::to_string(number) + " protect=" + std::to_string(protect) +
            " read=" + std::to_string(read);
 }
 
-std::string deletion(qint32 number) { return "delete " + std::to_string(number); }
+std::string deletion(qint32 number) {
+    return "delete " + std::to_string(number);
+}

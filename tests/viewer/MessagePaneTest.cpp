@@ -1,8 +1,8 @@
+#include "viewer/MessagePane.h"
 #include "QtPrinting.h"
 #include "ui/Fonts.h"
 #include "ui/PictureBox.h"
 #include "ui/Twips.h"
-#include "viewer/MessagePane.h"
 
 #include <QImage>
 #include <gtest/gtest.h>

@@ -11,7 +11,9 @@ using linksearch::FindMailAddress;
 using linksearch::FindMapReference;
 using linksearch::FindWebLink;
 
-std::optional<QString> text(const char16_t* t) { return t ? std::optional<QString>(QString::fromUtf16(t)) : std::nullopt; }
+std::optional<QString> text(const char16_t* t) {
+    return t ? std::optional<QString>(QString::fromUtf16(t)) : std::nullopt;
+}
 
 TEST(LinkSearch, EdgeCases) {
     const struct {
@@ -21,20 +23,26 @@ TEST(LinkSearch, EdgeCases) {
         const char16_t* map;
         const char16_t* mail;
     } cases[] = {
-        {"web link before a space", u"see http://www.example.co.jp/ now", u"http://www.example.co.jp/", nullptr, nullptr},
+        {"web link before a space", u"see http://www.example.co.jp/ now", u"http://www.example.co.jp/",
+         nullptr, nullptr},
         {"no space after the web link", u"see http://www.example.co.jp/", nullptr, nullptr, nullptr},
-        {"the later of two web links", u"http://a.jp/ and http://b.jp/x y", u"http://b.jp/x", nullptr, nullptr},
-        {"a later link without a space hides the earlier", u"http://a.jp/ then http://b.jp/", nullptr, nullptr, nullptr},
+        {"the later of two web links", u"http://a.jp/ and http://b.jp/x y", u"http://b.jp/x", nullptr,
+         nullptr},
+        {"a later link without a space hides the earlier", u"http://a.jp/ then http://b.jp/", nullptr,
+         nullptr, nullptr},
         {"upper-case scheme", u"HTTP://EXAMPLE.JP/ ok", nullptr, nullptr, nullptr},
         {"secure address", u"https://example.jp/ ok", nullptr, nullptr, nullptr},
         {"web link at the very start", u"http://x.jp/ ", u"http://x.jp/", nullptr, nullptr},
-        {"full-width blank does not end a web link", u"http://x.jp/\u3000next ", u"http://x.jp/\u3000next", nullptr, nullptr},
-        {"map reference", u"meet at <<128264000,503112000>> please", nullptr, u"<<128264000,503112000>>", nullptr},
+        {"full-width blank does not end a web link", u"http://x.jp/\u3000next ", u"http://x.jp/\u3000next",
+         nullptr, nullptr},
+        {"map reference", u"meet at <<128264000,503112000>> please", nullptr, u"<<128264000,503112000>>",
+         nullptr},
         {"the later of two map references", u"<<1,2>> or <<3,4>>", nullptr, u"<<3,4>>", nullptr},
         {"map reference alone", u"<<5,6>>", nullptr, u"<<5,6>>", nullptr},
         {"map reference without its end", u"<<1,2>> and <<3,4", nullptr, nullptr, nullptr},
         {"map reference end before its start", u">> <<", nullptr, nullptr, nullptr},
-        {"mail address between spaces", u"write to yamada@example.co.jp please", nullptr, nullptr, u" yamada@example.co.jp"},
+        {"mail address between spaces", u"write to yamada@example.co.jp please", nullptr, nullptr,
+         u" yamada@example.co.jp"},
         {"mail address at the very start", u"yamada@example.co.jp please", nullptr, nullptr, nullptr},
         {"mail address at the very end", u"write to yamada@example.co.jp", nullptr, nullptr, nullptr},
         {"no dot after the at sign", u"write to yamada@example please", nullptr, nullptr, nullptr},
@@ -61,7 +69,9 @@ public:
             w += c.unicode() >= 0x3000 ? 200 : 100;
         return w;
     }
-    double textHeight(QStringView t) const override { return 240.0 * static_cast<double>(t.count(u'\n') + 1); }
+    double textHeight(QStringView t) const override {
+        return 240.0 * static_cast<double>(t.count(u'\n') + 1);
+    }
 };
 
 QString joined(const MessageLayout& layout) {
@@ -133,7 +143,8 @@ TEST(MessageLayout, TheLinkStartsWhereItIsDrawn) {
 
 TEST(MessageLayout, TheTextAfterTheLinkGoesOnFromItsEnd) {
     const FixedMetrics m;
-    const MessageLayout layout = RenderMessageText(m, 2000, QStringLiteral("a <<1,2>> b"), QStringLiteral("<<1,2>>"));
+    const MessageLayout layout =
+        RenderMessageText(m, 2000, QStringLiteral("a <<1,2>> b"), QStringLiteral("<<1,2>>"));
     ASSERT_EQ(layout.pieces.size(), 5u); // a, blank, link, blank, b
     EXPECT_EQ(layout.pieces[3].x, 200 + 700);
     EXPECT_EQ(layout.pieces[4].x, 1000);
@@ -156,7 +167,8 @@ TEST(MessageDrawing, TheSearchesRunInOrderAndSetTheLink) {
         const char16_t* link;
         qint16 x, y;
     } cases[] = {
-        {"web link hides the address", u"http://x.jp/ or a@b.jp ok", MessageLink::LinkWeb, u"http://x.jp/", 0, 0},
+        {"web link hides the address", u"http://x.jp/ or a@b.jp ok", MessageLink::LinkWeb, u"http://x.jp/", 0,
+         0},
         {"map reference", u"at <<1,2>> now", MessageLink::LinkMap, u"<<1,2>>", 300, 0},
         {"mail address with its leading blank", u"to a@b.jp ok", MessageLink::LinkMail, u" a@b.jp", 200, 0},
         {"no link", u"nothing here", MessageLink::LinkNone, u"", 0, 0},
