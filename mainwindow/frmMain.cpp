@@ -135,6 +135,7 @@ void frmMain::createControls() {
     sbStatusBar = new QStatusBar(client);
     sbStatusBar->setObjectName(QStringLiteral("sbStatusBar"));
     sbStatusBar->setSizeGripEnabled(false);
+    sbStatusBar->setFont(designedFont(fontnames::PGothic, 9));
     sbPanel[0] = new QLabel(QStringLiteral("ｽﾃｰﾀｽ"), sbStatusBar);
     sbPanel[1] = new QLabel(sbStatusBar);
     sbPanel[2] = new QLabel(sbStatusBar);
@@ -495,7 +496,9 @@ void frmMain::SizeControls(float& X) {
 // written again when the shown minute turns, and nothing wakes the program in between.
 void frmMain::showDateAndTime() {
     const QDateTime now = s_.clock.now();
-    const QLocale locale;
+    // The interface is Japanese, so the panels read as on a Japanese system (2026/12/20, 9:05)
+    // whatever the machine's own locale.
+    const QLocale locale(QLocale::Japanese, QLocale::Japan);
     sbPanel[1]->setText(locale.toString(now.date(), QLocale::ShortFormat));
     // Hours and minutes: a locale whose short form carries seconds shows them without.
     QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
