@@ -39,7 +39,7 @@ struct Application::Parts {
     MessageStore messages{card, labels, prompts, programEnd};
     Channels channels{messages, clock};
     MessageList messageList{channels, messages, card, prompts};
-    frmMain window{MainServices{settings, card, messages, clock, prompts, programEnd, instance, &channels, &messageList}};
+    frmMain window{MainServices{settings, card, messages, clock, prompts, programEnd, instance, channels, messageList}};
     SystemSound sound;
     // Mail requests go out through the server of the settings; address.dat and signature.dat are
     // read from the current folder.

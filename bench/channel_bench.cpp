@@ -7,6 +7,8 @@
 #include "FakeClock.h"
 #include "FolderVolumeLabels.h"
 #include "app/Settings.h"
+#include "channels/Channels.h"
+#include "store/MessageList.h"
 #include "card/CardConnection.h"
 #include "card/SystemCardDevice.h"
 #include "cardsim/SimCard.h"
@@ -49,6 +51,8 @@ struct FullCard {
     NoEnd end;
     LockFileInstanceLock instance{dir.filePath(QStringLiteral("vorlix.lock"))};
     MessageStore store{card, drives, prompts, end};
+    Channels channels{store, clock};
+    MessageList messageList{channels, store, card, prompts};
     std::unique_ptr<frmMain> window;
     QStringList readyMade;
 
@@ -71,7 +75,8 @@ struct FullCard {
 
         QDir::setCurrent(dir.path()); // index.dat
         window =
-            std::make_unique<frmMain>(MainServices{settings, card, store, clock, prompts, end, instance});
+            std::make_unique<frmMain>(
+                MainServices{settings, card, store, clock, prompts, end, instance, channels, messageList});
         window->load();
         window->show();
         QCoreApplication::processEvents();

@@ -183,18 +183,8 @@ void frmMain::placeControls() {
 
 // The message list, the pane and the channel tree, tied to the channel and list logic.
 void frmMain::connectChannelsAndList() {
-    if (s_.channels) {
-        channels_ = s_.channels;
-    } else {
-        ownChannels_ = std::make_unique<Channels>(s_.store, s_.clock);
-        channels_ = ownChannels_.get();
-    }
-    if (s_.messageList) {
-        messageList_ = s_.messageList;
-    } else {
-        ownMessageList_ = std::make_unique<MessageList>(*channels_, s_.store, s_.card, s_.prompts);
-        messageList_ = ownMessageList_.get();
-    }
+    channels_ = &s_.channels;
+    messageList_ = &s_.messageList;
     listLines_ = std::make_unique<ListWidgetLines>(*List1);
     pane_ = std::make_unique<MessagePane>(*Picture1);
     busyCursor_ = std::make_unique<BusyCursor>();

@@ -41,9 +41,8 @@ struct MainServices {
     Prompts& prompts;
     ProgramEnd& programEnd;
     InstanceLock& instance;
-    // The current channel and the message list; a window given none makes its own over the store.
-    Channels* channels = nullptr;
-    MessageList* messageList = nullptr;
+    Channels& channels;
+    MessageList& messageList;
 };
 
 // The main window: the channel tree, the message list, the message pane, the toolbar and the status
@@ -173,8 +172,6 @@ private:
     void shutdown();
 
     MainServices s_;
-    std::unique_ptr<Channels> ownChannels_;
-    std::unique_ptr<MessageList> ownMessageList_;
     Channels* channels_ = nullptr;
     MessageList* messageList_ = nullptr;
     std::unique_ptr<ListWidgetLines> listLines_;

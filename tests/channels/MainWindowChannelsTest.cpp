@@ -56,7 +56,7 @@ struct MainRig {
 
     void start() {
         window = std::make_unique<frmMain>(MainServices{settings, rig.card, rig.store, rig.clock, rig.prompts,
-                                                        rig.end, instance, &channels, &messageList});
+                                                        rig.end, instance, channels, messageList});
         ASSERT_TRUE(window->load());
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));

@@ -3,6 +3,8 @@
 #include "app/NewMessageCheck.h"
 #include "app/Settings.h"
 #include "app/frmInform.h"
+#include "channels/Channels.h"
+#include "store/MessageList.h"
 #include "mainwindow/Icons.h"
 #include "mainwindow/frmMain.h"
 #include "platform/InstanceLock.h"
@@ -52,6 +54,8 @@ struct Window {
     LockFileInstanceLock instance{work.filePath(QStringLiteral("vorlix.lock"))};
     RecordingForwarder forwarder;
     CountingSound sound;
+    Channels channels{card.store, card.clock};
+    MessageList messageList{channels, card.store, card.card, card.prompts};
     std::unique_ptr<frmMain> window;
     std::unique_ptr<frmInform> inform;
     std::unique_ptr<NewMessageCheck> check;
@@ -64,7 +68,8 @@ struct Window {
             pages.push_back({t});
         card.receive(pages);
         window = std::make_unique<frmMain>(
-            MainServices{settings, card.card, card.store, card.clock, card.prompts, card.end, instance});
+            MainServices{settings, card.card, card.store, card.clock, card.prompts, card.end, instance, channels,
+                         messageList});
         inform = std::make_unique<frmInform>(window.get());
         check = std::make_unique<NewMessageCheck>(
             card.card, card.store, settings, card.clock, forwarder, sound,

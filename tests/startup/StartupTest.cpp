@@ -7,6 +7,8 @@
 #include "card/SystemCardDevice.h"
 #include "mainwindow/frmMain.h"
 #include "platform/InstanceLock.h"
+#include "channels/Channels.h"
+#include "store/MessageList.h"
 #include "store/MessageStore.h"
 
 #include <QFile>
@@ -39,6 +41,8 @@ struct Start {
     RecordingProgramEnd end;
     LockFileInstanceLock instance{lockPath};
     MessageStore messages{card, labels, prompts, end};
+    Channels channels{messages, clock};
+    MessageList messageList{channels, messages, card, prompts};
     std::unique_ptr<frmMain> window;
 
     Start() {
@@ -48,7 +52,8 @@ struct Start {
         label.write("QVTXCARDVOL\n");
     }
     void makeWindow() {
-        window = std::make_unique<frmMain>(MainServices{settings, card, messages, clock, prompts, end, instance});
+        window = std::make_unique<frmMain>(
+            MainServices{settings, card, messages, clock, prompts, end, instance, channels, messageList});
     }
     QSettings reopened() const { return QSettings(settingsPath, QSettings::IniFormat); }
 };
