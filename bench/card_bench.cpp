@@ -1,11 +1,10 @@
 // Reading a full card: LoadCardMessages against its unavoidable work, one read() of the whole file
 // and one decode of all its text bytes as a single buffer through the same codec.
-#include "CardImageBuilder.h"
+#include "FakeClock.h"
+#include "FullSimCard.h"
+#include "PromptRecorder.h"
 #include "card/CardConnection.h"
 #include "card/CardDevice.h"
-#include "platform/Clock.h"
-#include "platform/ProgramEnd.h"
-#include "platform/Prompts.h"
 #include "platform/VolumeLabels.h"
 #include "store/MessageStore.h"
 #include "text/Cp932.h"
@@ -25,17 +24,6 @@ struct NoDevice final : CardDevice {
     void close() override {}
     bool isOpen() const override { return false; }
 };
-struct NoClock final : Clock {
-    QDateTime now() const override { return {}; }
-    void sleep(std::chrono::milliseconds) override {}
-};
-struct NoPrompts final : Prompts {
-    Answer show(const QString&, const QString&, Icon, Buttons) override { return Answer::Ok; }
-};
-struct NoEnd final : ProgramEnd {
-    void endNow() override {}
-    bool ended() const override { return false; }
-};
 struct OneDrive final : VolumeLabels {
     QString root;
     std::optional<QString> label(char letter) const override {
@@ -49,17 +37,9 @@ struct FullCard {
     QString file;
     QByteArray textBytes; // every text field's bytes, as one buffer
     FullCard() {
-        CardImageBuilder b;
-        const QString sample = QStringLiteral("明日の会議は午後三時から第二会議室で行います。資料を持参してください。ABC 123");
-        for (int i = 0; i < 411; ++i) {
-            CardImageBuilder::Message m;
-            m.number = 1000 - i;
-            m.text = cp932::encode(sample).bytes.left(100);
-            textBytes += m.text;
-            b.add(m);
-        }
-        b.writeTo(dir.path());
+        makeFullSimCard(dir.path());
         file = QDir(dir.path()).filePath(QStringLiteral("MESSAGE.DAT"));
+        textBytes = cp932::encode(fullCardSampleText()).bytes.left(100).repeated(411);
     }
 };
 
@@ -70,10 +50,10 @@ FullCard& card() {
 
 void BM_LoadCardMessages(benchmark::State& state) {
     NoDevice device;
-    NoClock clock;
+    FakeClock clock;
     CardConnection connection(device, clock);
-    NoPrompts prompts;
-    NoEnd end;
+    PromptRecorder prompts;
+    RecordingProgramEnd end;
     OneDrive drive;
     drive.root = card().dir.path();
     MessageStore store(connection, drive, prompts, end);

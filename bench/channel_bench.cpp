@@ -6,19 +6,17 @@
 // twice the fill.
 #include "FakeClock.h"
 #include "FolderVolumeLabels.h"
+#include "FullSimCard.h"
+#include "PromptRecorder.h"
 #include "app/Settings.h"
-#include "channels/Channels.h"
-#include "store/MessageList.h"
 #include "card/CardConnection.h"
 #include "card/SystemCardDevice.h"
-#include "cardsim/SimCard.h"
 #include "channels/ChannelTree.h"
+#include "channels/Channels.h"
 #include "mainwindow/frmMain.h"
 #include "platform/InstanceLock.h"
-#include "platform/ProgramEnd.h"
-#include "platform/Prompts.h"
+#include "store/MessageList.h"
 #include "store/MessageStore.h"
-#include "text/Cp932.h"
 
 #include <QApplication>
 #include <QDir>
@@ -30,13 +28,6 @@
 
 namespace {
 
-struct NoPrompts final : Prompts {
-    Answer show(const QString&, const QString&, Icon, Buttons) override { return Answer::Ok; }
-};
-struct NoEnd final : ProgramEnd {
-    void endNow() override {}
-    bool ended() const override { return false; }
-};
 
 // A card holding the 411 messages it can hold, mapped as drive D, and the main window started over it.
 struct FullCard {
@@ -47,8 +38,8 @@ struct FullCard {
     SystemCardDevice device{drives};
     FakeClock clock;
     CardConnection card{device, clock};
-    NoPrompts prompts;
-    NoEnd end;
+    PromptRecorder prompts;
+    RecordingProgramEnd end;
     LockFileInstanceLock instance{dir.filePath(QStringLiteral("vorlix.lock"))};
     MessageStore store{card, drives, prompts, end};
     Channels channels{store, clock};
@@ -57,21 +48,9 @@ struct FullCard {
     QStringList readyMade;
 
     FullCard() {
-        const std::filesystem::path folder(dir.filePath(QStringLiteral("card")).toStdString());
-        std::string error;
-        cardsim::Card::create(folder, &error);
-        std::optional<cardsim::Card> sim = cardsim::Card::open(folder, &error);
-        const QString sample =
-            QStringLiteral("明日の会議は午後三時から第二会議室で行います。資料を持参してください。ABC 123");
-        for (int i = 0; i < cardsim::kCapacity; ++i) {
-            cardsim::Page page;
-            page.state = 0x80;
-            page.year = 30;
-            page.text = cp932::encode(sample).bytes.left(cardsim::kTextBytes).toStdString();
-            sim->receive(page, &error);
-        }
-        sim->refresh();
-        drives.map('D', QString::fromStdString(folder.string()));
+        const QString folder = dir.filePath(QStringLiteral("card"));
+        makeFullSimCard(folder);
+        drives.map('D', folder);
 
         QDir::setCurrent(dir.path()); // index.dat
         window =

@@ -4,33 +4,23 @@
 // twice the reading.
 #include "FakeClock.h"
 #include "FolderVolumeLabels.h"
+#include "FullSimCard.h"
+#include "PromptRecorder.h"
 #include "app/MessageForwarder.h"
 #include "app/NewMessageCheck.h"
 #include "app/Settings.h"
 #include "card/CardConnection.h"
 #include "card/SystemCardDevice.h"
-#include "cardsim/SimCard.h"
-#include "platform/ProgramEnd.h"
-#include "platform/Prompts.h"
 #include "platform/Sound.h"
 #include "store/MessageStore.h"
-#include "text/Cp932.h"
 
 #include <QCoreApplication>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <optional>
 
 namespace {
 
-struct NoPrompts final : Prompts {
-    Answer show(const QString&, const QString&, Icon, Buttons) override { return Answer::Ok; }
-};
-struct NoEnd final : ProgramEnd {
-    void endNow() override {}
-    bool ended() const override { return false; }
-};
 struct NoForwarding final : MessageForwarder {
     void ForwardIfMail(const QString&) override {}
 };
@@ -47,28 +37,17 @@ struct FullCard {
     SystemCardDevice device{drives};
     FakeClock clock;
     CardConnection card{device, clock};
-    NoPrompts prompts;
-    NoEnd end;
+    PromptRecorder prompts;
+    RecordingProgramEnd end;
     MessageStore store{card, drives, prompts, end};
     NoForwarding forwarder;
     NoSound sound;
     NewMessageCheck check{card, store, settings, clock, forwarder, sound, {}};
 
     FullCard() {
-        const std::filesystem::path folder(dir.filePath(QStringLiteral("card")).toStdString());
-        std::string error;
-        cardsim::Card::create(folder, &error);
-        std::optional<cardsim::Card> sim = cardsim::Card::open(folder, &error);
-        const QString sample =
-            QStringLiteral("明日の会議は午後三時から第二会議室で行います。資料を持参してください。ABC 123");
-        for (int i = 0; i < cardsim::kCapacity; ++i) {
-            cardsim::Page page;
-            page.year = 30;
-            page.text = cp932::encode(sample).bytes.left(cardsim::kTextBytes).toStdString();
-            sim->receive(page, &error);
-        }
-        sim->refresh();
-        drives.map('D', QString::fromStdString(folder.string()));
+        const QString folder = dir.filePath(QStringLiteral("card"));
+        makeFullSimCard(folder);
+        drives.map('D', folder);
         card.allocateBuffers();
         card.openDriver();
         store.LoadCardMessages();
