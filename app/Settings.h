@@ -40,8 +40,6 @@ public:
     qint16 TimeLag = 2;
     QString MapType = QStringLiteral("使用しない");
 
-    QSettings& store() { return store_; }
-
     // A stored number: the leading decimal number of the text (leading blanks skipped, a text without
     // a number gives 0), rounded to the nearest integer with halves to the even neighbour, and clamped
     // to the 16-bit range.

@@ -53,9 +53,6 @@ public:
     // The extra wait of a deletion: 300 ms, then a second copy of the reply buffer without a command.
     void pauseAndCopyReply();
 
-    const std::array<std::uint8_t, kDeviceObjectSize>& DeviceObject() const { return deviceObject_; }
-    const std::array<std::uint8_t, kCommandSize>& CommandBlock() const { return commandBlock_; }
-    const std::array<std::uint8_t, kRequestSize>& CommandRequest() const { return commandRequest_; }
     const std::array<std::uint8_t, kReplySize>& ReplyRecord() const { return replyRecord_; }
     bool buffersAllocated() const { return commandBuffer_ != nullptr; }
 

@@ -5,11 +5,9 @@ class ProgramEnd {
 public:
     virtual ~ProgramEnd() = default;
     virtual void endNow() = 0;
-    virtual bool ended() const = 0;
 };
 
 class ImmediateProgramEnd final : public ProgramEnd {
 public:
     [[noreturn]] void endNow() override;
-    bool ended() const override { return false; }
 };

@@ -28,8 +28,6 @@ public:
     std::vector<MessageRecord> MessageTable;
     qint16 MessageCount = 0;
 
-    const MessageRecord& newest() const { return MessageTable.front(); }
-
 private:
     CardConnection& card_;
     const VolumeLabels& labels_;

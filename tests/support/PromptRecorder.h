@@ -33,7 +33,7 @@ public:
 class RecordingProgramEnd final : public ProgramEnd {
 public:
     void endNow() override { ended_ = true; }
-    bool ended() const override { return ended_; }
+    bool ended() const { return ended_; }
 
 private:
     bool ended_ = false;
