@@ -5,31 +5,18 @@
 
 #include <QDir>
 
-namespace {
-
-// A header value stays on its line: CR and LF from a setting or from address.dat are left out.
-QString headerValue(const QString& value) {
-    if (!value.contains(u'\r') && !value.contains(u'\n'))
-        return value;
-    QString v = value;
-    v.remove(u'\r');
-    v.remove(u'\n');
-    return v;
-}
-
-} // namespace
-
 MailComposer::MailComposer(MailSettings settings, const Clock& clock, QString folder)
     : settings_(settings), clock_(clock), folder_(std::move(folder)) {
 }
 
 QString MailComposer::ComposeMailText(const QString& recipient, const QString& mailBody) const {
     using mailtext::kCrLf;
-    const QString from = headerValue(settings_.MailAddress);
-    QString text = u"To: " + headerValue(recipient) + kCrLf + u"From: " + from + kCrLf + u"Subject: " +
-                   kCrLf + u"X-Sender: <Vorlix Ver2.0> " + kCrLf + u"X-Mailer: <Vorlix Ver2.0> " + kCrLf +
-                   u"Date: " + mailtext::mailDate(clock_.now()) + kCrLf + u"Reply-To: " + from + kCrLf +
-                   kCrLf + mailtext::mailBodyText(mailBody);
+    // A header value stays on its line.
+    const QString from = mailtext::withoutLineEnds(settings_.MailAddress);
+    QString text = u"To: " + mailtext::withoutLineEnds(recipient) + kCrLf + u"From: " + from + kCrLf +
+                   u"Subject: " + kCrLf + u"X-Sender: <Vorlix Ver2.0> " + kCrLf +
+                   u"X-Mailer: <Vorlix Ver2.0> " + kCrLf + u"Date: " + mailtext::mailDate(clock_.now()) +
+                   kCrLf + u"Reply-To: " + from + kCrLf + kCrLf + mailtext::mailBodyText(mailBody);
     if (settings_.Signature != 0) {
         const QString path = folder_.isEmpty() ? mailtext::kSignatureFileName
                                                : QDir(folder_).filePath(mailtext::kSignatureFileName);

@@ -4,9 +4,9 @@
 #include "text/FullWidth.h"
 
 #include <QFile>
+#include <QLocale>
 
 #include <algorithm>
-#include <array>
 #include <utility>
 #include <vector>
 
@@ -72,11 +72,13 @@ quint16 jisCodeOf(quint16 sjis) {
     return inJisSet(jis >> 8) && inJisSet(jis & 0xFF) ? jis : kGetaJis;
 }
 
-constexpr std::array<QStringView, 7> kWeekdays{u"Mon", u"Tue", u"Wed", u"Thu", u"Fri", u"Sat", u"Sun"};
-constexpr std::array<QStringView, 12> kMonths{u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun",
-                                              u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"};
-
 } // namespace
+
+QString withoutLineEnds(QString text) {
+    text.remove(u'\r');
+    text.remove(u'\n');
+    return text;
+}
 
 QString lineEndsAsCrLf(QStringView text) {
     const qsizetype n = text.size();
@@ -122,64 +124,16 @@ QString mailBodyText(QStringView mailBody) {
 }
 
 QString mailDate(const QDateTime& when) {
-    const QDate d = when.date();
-    const QTime t = when.time();
-    char16_t text[40];
-    char16_t* p = text;
-    const auto put = [&p](QStringView s) {
-        for (const QChar c : s)
-            *p++ = c.unicode();
-    };
-    const auto number = [&p](int value, int minDigits) {
-        if (value < 0) {
-            *p++ = u'-';
-            value = -value;
-        }
-        char16_t digits[10];
-        int n = 0;
-        do {
-            digits[n++] = static_cast<char16_t>(u'0' + value % 10);
-            value /= 10;
-        } while (value > 0);
-        while (n < minDigits)
-            digits[n++] = u'0';
-        while (n > 0)
-            *p++ = digits[--n];
-    };
-    put(kWeekdays[static_cast<size_t>(d.dayOfWeek() - 1)]);
-    *p++ = u' ';
-    number(d.day(), 1);
-    *p++ = u' ';
-    put(kMonths[static_cast<size_t>(d.month() - 1)]);
-    *p++ = u' ';
-    number(d.year(), 4);
-    *p++ = u' ';
-    number(t.hour(), 2);
-    *p++ = u':';
-    number(t.minute(), 2);
-    *p++ = u':';
-    number(t.second(), 2);
-    return QString(reinterpret_cast<const QChar*>(text), p - text);
+    return QLocale::c().toString(when, u"ddd d MMM yyyy hh:mm:ss");
 }
 
 QStringList readSignature(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    const QString text = cp932::decode(file.readAll());
-    QStringList lines;
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        if (text[i] != u'\r' && text[i] != u'\n')
-            continue;
-        lines << text.mid(start, i - start);
-        if (text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < n)
-        lines << text.mid(start);
+    QStringList lines = lineEndsAsCrLf(cp932::decode(file.readAll())).split(QStringLiteral("\r\n"));
+    if (lines.back().isEmpty())
+        lines.removeLast(); // the last line's end, or an empty file
     return lines;
 }
 

@@ -15,6 +15,10 @@ namespace mailtext {
 inline constexpr QStringView kCrLf = u"\r\n";
 inline const QString kSignatureFileName = QStringLiteral("signature.dat");
 
+// The text with every CR and LF left out, so that a value from a setting or from address.dat stays
+// on its header or command line.
+QString withoutLineEnds(QString text);
+
 // Every lone CR and every lone LF becomes CR LF; CR LF stays.
 QString lineEndsAsCrLf(QStringView text);
 

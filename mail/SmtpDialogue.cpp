@@ -1,5 +1,6 @@
 #include "mail/SmtpDialogue.h"
 
+#include "mail/MailText.h"
 #include "mail/SocketErrorText.h"
 #include "text/Cp932.h"
 
@@ -12,18 +13,12 @@ const QString kMailboxNotAvailable = QStringLiteral("Requested Mailbox Not Avail
 const QString kServerError = QStringLiteral("SMTP Server Error");
 const QString kSyntaxError = QStringLiteral("Mail Command Syntax Error");
 
-// A value stays inside its command line: CR and LF are left out.
-QString oneLine(QString text) {
-    text.remove(u'\r');
-    text.remove(u'\n');
-    return text;
-}
-
 } // namespace
 
 SmtpDialogue::SmtpDialogue(Envelope envelope, std::function<QByteArray()> composeMailBuffer,
                            SmtpLimits limits)
-    : envelope_{oneLine(std::move(envelope.mailAddress)), oneLine(std::move(envelope.recipient))},
+    : envelope_{mailtext::withoutLineEnds(std::move(envelope.mailAddress)),
+                mailtext::withoutLineEnds(std::move(envelope.recipient))},
       composeMailBuffer_(std::move(composeMailBuffer)), limits_(limits) {
 }
 
@@ -166,14 +161,19 @@ SmtpDialogue::Actions SmtpDialogue::fail() {
     return a;
 }
 
-SmtpDialogue::Actions SmtpDialogue::connectionLost() {
+// The connection is lost or cannot be used: the box, nothing more sent, the connection dropped.
+SmtpDialogue::Actions SmtpDialogue::abort(std::optional<Box> box) {
     if (state_ == State::Ended)
         return {};
     Actions a;
-    a.box = failureBox();
+    a.box = std::move(box);
     a.ending = Ending::Abort;
     state_ = State::Ended;
     return a;
+}
+
+SmtpDialogue::Actions SmtpDialogue::connectionLost() {
+    return abort(failureBox());
 }
 
 SmtpDialogue::Actions SmtpDialogue::timedOut() {
@@ -185,22 +185,10 @@ SmtpDialogue::Actions SmtpDialogue::timedOut() {
 }
 
 SmtpDialogue::Actions SmtpDialogue::sendFailed(int socketError) {
-    if (state_ == State::Ended)
-        return {};
-    Actions a;
-    a.box = Box{u"send:" + SocketErrorText(socketError), kProgramCaption, Prompts::Icon::Exclamation};
-    a.ending = Ending::Abort;
-    state_ = State::Ended;
-    return a;
+    return abort(Box{u"send:" + SocketErrorText(socketError), kProgramCaption, Prompts::Icon::Exclamation});
 }
 
 SmtpDialogue::Actions SmtpDialogue::socketNotCreated() {
-    if (state_ == State::Ended)
-        return {};
-    Actions a;
-    a.box =
-        Box{QStringLiteral("Socket:生成ができませんでした。"), kProgramCaption, Prompts::Icon::Exclamation};
-    a.ending = Ending::Abort;
-    state_ = State::Ended;
-    return a;
+    return abort(
+        Box{QStringLiteral("Socket:生成ができませんでした。"), kProgramCaption, Prompts::Icon::Exclamation});
 }

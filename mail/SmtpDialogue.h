@@ -93,6 +93,7 @@ public:
 private:
     Actions accept();
     Actions fail();
+    Actions abort(std::optional<Box> box);
     std::optional<Box> failureBox() const;
     static QByteArray commandLine(const QString& text);
 

@@ -76,12 +76,25 @@ struct SessionRig : mailtest::ForwarderRig {
 };
 
 TEST(MailSession, SendsTheWholeDialogueByteForByteAndCloses) {
-    ScriptedSmtpServer server({happyScript()});
-    SessionRig rig;
-    rig.start(server.port()).ForwardIfMail(page(u"&12&Hi"_s));
-    ASSERT_TRUE(rig.settle(server));
-    EXPECT_EQ(server.received(0), kHappy);
-    EXPECT_TRUE(rig.prompts.shown.empty());
+    struct Case {
+        const char* name;
+        Script script;
+    };
+    const QByteArray multiLineGreeting = "220-mail.example ESMTP\r\n220 ready\r\n";
+    Script splitGreeting = happyScript();
+    splitGreeting[AtGreeting] = {multiLineGreeting, {multiLineGreeting.indexOf("220 ")}};
+    const Case cases[] = {
+        {"one-line greeting", happyScript()},
+        {"multi-line greeting split over two receives", splitGreeting},
+    };
+    for (const Case& c : cases) {
+        ScriptedSmtpServer server({c.script});
+        SessionRig rig;
+        rig.start(server.port()).ForwardIfMail(page(u"&12&Hi"_s));
+        ASSERT_TRUE(rig.settle(server)) << c.name;
+        EXPECT_EQ(server.received(0), kHappy) << c.name;
+        EXPECT_TRUE(rig.prompts.shown.empty()) << c.name;
+    }
 }
 
 TEST(MailSession, HeloAndEnvelopeTakeTheirValuesOnOneLine) {
@@ -219,18 +232,6 @@ TEST(MailSession, ConnectionThatCannotBeMadeShowsTheGreetingsBox) {
         ASSERT_TRUE(rig.waitIdle()) << c.name;
         rig.expectErrorBox(kServiceUnavailable, c.name);
     }
-}
-
-TEST(MailSession, AcceptsAMultiLineGreetingSplitOverTwoReceives) {
-    const QByteArray greeting = "220-mail.example ESMTP\r\n220 ready\r\n";
-    Script script = happyScript();
-    script[AtGreeting] = {greeting, {greeting.indexOf("220 ")}};
-    ScriptedSmtpServer server({script});
-    SessionRig rig;
-    rig.start(server.port()).ForwardIfMail(page(u"&12&Hi"_s));
-    ASSERT_TRUE(rig.settle(server));
-    EXPECT_EQ(server.received(0), kHappy);
-    EXPECT_TRUE(rig.prompts.shown.empty());
 }
 
 // Every reply of the dialogue, a multi-line greeting among them, cut in two at every byte position.

@@ -3,6 +3,7 @@
 #include "mail/MailForwarder.h"
 #include "support/FakeClock.h"
 #include "support/PromptRecorder.h"
+#include "support/QtPrinting.h"
 #include "support/ScriptedSmtpServer.h"
 
 #include <QByteArray>
@@ -14,27 +15,9 @@
 #include <QTimer>
 
 #include <memory>
-#include <ostream>
+#include <optional>
 
 #include <gtest/gtest.h>
-
-// Bytes in test messages as escaped text.
-inline void PrintTo(const QByteArray& bytes, std::ostream* os) {
-    *os << '"';
-    for (const char c : bytes) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u == '\r')
-            *os << "\\r";
-        else if (u == '\n')
-            *os << "\\n";
-        else if (u < 0x20 || u >= 0x7F || u == '"' || u == '\\')
-            *os << "\\x"
-                << "0123456789ABCDEF"[u >> 4] << "0123456789ABCDEF"[u & 15];
-        else
-            *os << c;
-    }
-    *os << '"';
-}
 
 namespace mailtest {
 
