@@ -20,11 +20,15 @@ void NewMessageCheck::rememberCard() {
     rememberNumbersOnCard();
 }
 
+size_t NewMessageCheck::messagesOnCard() const {
+    return static_cast<size_t>(
+        std::clamp<int>(store_.MessageCount, 0, static_cast<int>(store_.MessageTable.size())));
+}
+
 void NewMessageCheck::rememberNumbersOnCard() {
     knownNumbers_.clear();
-    const int count = std::clamp<int>(store_.MessageCount, 0, static_cast<int>(store_.MessageTable.size()));
-    for (int p = 0; p < count; ++p)
-        knownNumbers_.push_back(store_.MessageTable[static_cast<size_t>(p)].MessageNumber);
+    for (size_t p = 0; p < messagesOnCard(); ++p)
+        knownNumbers_.push_back(store_.MessageTable[p].MessageNumber);
     std::sort(knownNumbers_.begin(), knownNumbers_.end());
 }
 
@@ -64,8 +68,7 @@ void NewMessageCheck::CheckNewMessages() {
     // LastNewestNumber alone would take every message for new once that message has been deleted,
     // and forward and announce old mail requests again.
     std::vector<size_t> fresh;
-    for (size_t p = 0; p < static_cast<size_t>(std::max<int>(store_.MessageCount, 0)) && p < table.size();
-         ++p) {
+    for (size_t p = 0; p < messagesOnCard(); ++p) {
         if (wasOnCard(table[p].MessageNumber))
             break;
         fresh.push_back(p);

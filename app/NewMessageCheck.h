@@ -52,6 +52,8 @@ public:
     qint32 LastNewestNumber = 0;
 
 private:
+    // The messages on the card: the first MessageCount entries of the table.
+    size_t messagesOnCard() const;
     void rememberNumbersOnCard();
     bool wasOnCard(qint32 number) const;
 

@@ -16,7 +16,6 @@
 #include "store/ListWidgetLines.h"
 #include "store/MessageList.h"
 #include "store/MessageStore.h"
-#include "ui/Colors.h"
 #include "ui/Fonts.h"
 #include "ui/PictureBox.h"
 #include "ui/Twips.h"
@@ -36,7 +35,6 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStatusBar>
-#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -103,9 +101,10 @@ void frmMain::createControls() {
     tvTreeView->setHeaderHidden(true);
 
     const QFont headerFont = designedFont(fontnames::PGothic, 9.75);
+    // The headers take their designed captions with their designed places.
     Label1 = borderedLabel(client, QString());
-    Label2 = borderedLabel(client, QStringLiteral("日時"));
-    Label3 = borderedLabel(client, QStringLiteral("時間"));
+    Label2 = borderedLabel(client, QString());
+    Label3 = borderedLabel(client, QString());
     Label4 = borderedLabel(client, QString());
     for (QLabel* l : {Label1, Label2, Label3}) {
         l->setAlignment(Qt::AlignCenter);
@@ -165,19 +164,13 @@ void frmMain::createControls() {
 
 // The designed places of the controls, in twips, within the client area below the menu bar.
 void frmMain::placeControls() {
-    const int clientWidth = client->width() > 0 ? client->width() : twips::toPixels(7545);
-    tbToolBar->setGeometry(0, 0, clientWidth, twips::toPixels(420));
-    picTitles->setGeometry(0, twips::toPixels(420), clientWidth, twips::toPixels(300));
-    lblTitle[0]->setGeometry(twips::rect(0, 12, 2016, 270));
-    lblTitle[1]->setGeometry(twips::rect(2100, 15, 3615, 270));
-    tvTreeView->setGeometry(twips::rect(0, 705, 2016, 4800));
-    Label1->setGeometry(twips::rect(2100, 750, 435, 270));
-    Label2->setGeometry(twips::rect(2550, 750, 900, 270));
-    Label3->setGeometry(twips::rect(3450, 765, 615, 285));
-    Label4->setGeometry(twips::rect(4125, 765, 1575, 270));
-    List1->setGeometry(twips::rect(2130, 1095, 3570, 1815));
-    Picture1->setGeometry(twips::rect(2145, 2940, 3585, 2460));
-    const int statusHeight = twips::toPixels(270);
+    const MainLayout::Frame designed; // the window's and the bars' measures as designed
+    const int clientWidth = client->width() > 0 ? client->width() : twips::toPixels(designed.width);
+    tbToolBar->setGeometry(0, 0, clientWidth, twips::toPixels(designed.toolbarHeight));
+    picTitles->setGeometry(0, twips::toPixels(designed.titleStripTop), clientWidth,
+                           twips::toPixels(designed.titleStripHeight));
+    placePanes(MainLayout::designed());
+    const int statusHeight = twips::toPixels(designed.statusBarHeight);
     sbStatusBar->setGeometry(0, std::max(0, client->height() - statusHeight), clientWidth, statusHeight);
 }
 
@@ -220,25 +213,27 @@ void frmMain::createEditActions() {
     connect(mnuEditRec, &QAction::triggered, this, &frmMain::ToggleProtection);
     connect(mnuEditFind, &QAction::triggered, this, &frmMain::ShowFindDialog);
 
-    // A button is known by its key, kept as the action's object name and data.
-    const auto button = [this](const QString& key, const QString& tip, QStyle::StandardPixmap picture) {
-        QAction* action = tbToolBar->addAction(style()->standardIcon(picture), tip);
-        action->setObjectName(key);
-        action->setData(key);
-        action->setToolTip(tip);
-        return action;
-    };
-    tbBackMsg = button(QStringLiteral("BackMsg"), QStringLiteral("１つ前のﾒｯｾｰｼﾞ"), QStyle::SP_ArrowBack);
-    tbForwardMsg = button(QStringLiteral("ForwardMsg"), QStringLiteral("１つ後のﾒｯｾｰｼﾞ"), QStyle::SP_ArrowForward);
+    tbBackMsg = addToolButton(QStringLiteral("BackMsg"), QStringLiteral("１つ前のﾒｯｾｰｼﾞ"), icons::BackMessage);
+    tbForwardMsg =
+        addToolButton(QStringLiteral("ForwardMsg"), QStringLiteral("１つ後のﾒｯｾｰｼﾞ"), icons::ForwardMessage);
     tbToolBar->addSeparator();
-    tbSave = button(QStringLiteral("Save"), QStringLiteral("ﾒｯｾｰｼﾞ保護"), QStyle::SP_DialogSaveButton);
-    tbDelete = button(QStringLiteral("Delete"), QStringLiteral("ﾒｯｾｰｼﾞ削除"), QStyle::SP_TrashIcon);
-    tbFind = button(QStringLiteral("Find"), QStringLiteral("ﾒｯｾｰｼﾞ検索"), QStyle::SP_FileDialogContentsView);
+    tbSave = addToolButton(QStringLiteral("Save"), QStringLiteral("ﾒｯｾｰｼﾞ保護"), icons::Protect);
+    tbDelete = addToolButton(QStringLiteral("Delete"), QStringLiteral("ﾒｯｾｰｼﾞ削除"), icons::Delete);
+    tbFind = addToolButton(QStringLiteral("Find"), QStringLiteral("ﾒｯｾｰｼﾞ検索"), icons::Find);
     connect(tbBackMsg, &QAction::triggered, this, &frmMain::ShowPreviousMessage);
     connect(tbForwardMsg, &QAction::triggered, this, &frmMain::ShowNextMessage);
     connect(tbSave, &QAction::triggered, this, &frmMain::ToggleProtection);
     connect(tbDelete, &QAction::triggered, this, &frmMain::DeleteSelectedMessage);
     connect(tbFind, &QAction::triggered, this, &frmMain::ShowFindDialog);
+}
+
+// Each button shows its picture of imlIcons.
+QAction* frmMain::addToolButton(const QString& key, const QString& tip, int picture) {
+    QAction* action = tbToolBar->addAction(icons::picture(picture), tip);
+    action->setObjectName(key);
+    action->setData(key);
+    action->setToolTip(tip);
+    return action;
 }
 
 void frmMain::DeleteSelectedMessage() { messageList_->DeleteSelectedMessage(); }
@@ -316,8 +311,8 @@ void frmMain::restorePlacement() {
     const Settings::Placement p = s_.settings.readPlacement();
     QRect frame(twips::toPixels(p.MainLeft), twips::toPixels(p.MainTop), twips::toPixels(p.MainWidth),
                 twips::toPixels(p.MainHeight));
-    if (frame.width() < twips::toPixels(3000))
-        frame.setWidth(twips::toPixels(3000));
+    if (frame.width() < twips::toPixels(MainLayout::kMinimumWidth))
+        frame.setWidth(twips::toPixels(MainLayout::kMinimumWidth));
     if (frame.height() < 1)
         frame.setHeight(twips::toPixels(6500));
     // A placement that lies off every screen (a monitor since removed) comes back onto the primary
@@ -371,8 +366,7 @@ bool frmMain::load() {
     // 8. The card's messages.
     if (!s_.store.LoadCardMessages())
         return false;
-    // 9. The newest message as of start-up.
-    LastNewestNumber = s_.store.MessageTable.front().MessageNumber;
+    // 9. The newest message as of start-up, and the messages on the card now, for the check.
     if (newMessages_)
         newMessages_->rememberCard();
     // 10. The current channel (at start every message) in the list; its newest line is selected,
@@ -441,9 +435,6 @@ void frmMain::SizeControls(float& X) {
         return MainLayout::Rect{twips::fromPixels(r.x()), twips::fromPixels(r.y()), twips::fromPixels(r.width()),
                                 twips::fromPixels(r.height())};
     };
-    const auto place = [](QWidget* w, const MainLayout::Rect& r) {
-        w->setGeometry(twips::rect(r.left, r.top, r.width, r.height));
-    };
     MainLayout::Frame frame;
     // A window still narrower than 3000 (its widening not yet carried out) is laid out at 3000.
     frame.width = MainLayout::resizedWidth(twips::fromPixels(client->width()) + kPaneAllowance);
@@ -470,7 +461,14 @@ void frmMain::SizeControls(float& X) {
     c.title = {inTwips(lblTitle[0]), inTwips(lblTitle[1])};
 
     MainLayout::SizeControls(X, frame, c);
+    placePanes(c);
+}
 
+void frmMain::placePanes(const MainLayout::Controls& c) {
+    const auto place = [](QWidget* w, const MainLayout::Rect& r) {
+        w->setGeometry(twips::rect(r.left, r.top, r.width, r.height));
+    };
+    QLabel* const headers[4] = {Label1, Label2, Label3, Label4};
     place(tvTreeView, c.tree);
     place(List1, c.list);
     place(Picture1, c.pane);
@@ -502,10 +500,8 @@ void frmMain::showDateAndTime() {
 // multiples of "Check".
 void frmMain::Timer1_Timer() {
     showDateAndTime();
-    if (!newMessages_)
-        return;
-    newMessages_->tick();
-    LastNewestNumber = newMessages_->LastNewestNumber;
+    if (newMessages_)
+        newMessages_->tick();
 }
 
 void frmMain::attachNewMessageCheck(NewMessageCheck* check) {
@@ -515,11 +511,8 @@ void frmMain::attachNewMessageCheck(NewMessageCheck* check) {
 }
 
 void frmMain::CheckNewMessages() {
-    if (!newMessages_)
-        return;
-    newMessages_->CheckNewMessages();
-    // The window's copy of the newest number follows the check's.
-    LastNewestNumber = newMessages_->LastNewestNumber;
+    if (newMessages_)
+        newMessages_->CheckNewMessages();
 }
 
 void frmMain::refreshMessageList() {

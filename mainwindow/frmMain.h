@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Settings.h"
+#include "mainwindow/MainLayout.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -133,7 +134,6 @@ public:
     // Places and sizes the panes for a tree width of X (twips), which is clamped in place.
     void SizeControls(float& X);
 
-    qint32 LastNewestNumber = 0;
     bool MapConnectionOpen = false;
 
     // The colour check marks for a "Color" setting: "RED" and "GREEN" check their entries, any other
@@ -161,12 +161,16 @@ private:
     void createControls();
     void createEditActions();
     void createMenus();
+    // A toolbar button, known by its key: the key is the action's object name and data.
+    QAction* addToolButton(const QString& key, const QString& tip, int picture);
     void Resize();
     void Timer1_Timer();
     void showDateAndTime();
     void connectChannelsAndList();
     void queueChannelTreeBuild();
     void placeControls();
+    // Puts the panes, the headers and the titles where the layout says, with the headers' captions.
+    void placePanes(const MainLayout::Controls& c);
     void restorePlacement();
     Settings::Placement currentPlacement() const;
     void shutdown();

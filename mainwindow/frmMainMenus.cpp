@@ -121,36 +121,21 @@ void frmMain::createMenus() {
         entry(mnuOption, QStringLiteral("mnuOptionCheck"), QStringLiteral("新着ﾒｯｾｰｼﾞのﾁｪｯｸ(&R)"));
     connect(mnuOptionCheck, &QAction::triggered, this, &frmMain::CheckNewMessages);
 
-    // The toolbar: the list's buttons come first (BackMsg, ForwardMsg, Save, Delete, Find); each
-    // button shows its picture of imlIcons and is known by its key, its object name and data.
-    const std::pair<QAction*, int> listButtons[] = {
-        {tbBackMsg, icons::BackMessage}, {tbForwardMsg, icons::ForwardMessage},
-        {tbSave, icons::Protect},        {tbDelete, icons::Delete},
-        {tbFind, icons::Find},
-    };
-    for (const auto& [button, picture] : listButtons)
-        button->setIcon(icons::picture(picture));
-    const auto button = [this](const QString& key, const QString& tip, int picture) {
-        QAction* action = tbToolBar->addAction(icons::picture(picture), tip);
-        action->setObjectName(key);
-        action->setData(key);
-        action->setToolTip(tip);
-        return action;
-    };
+    // The toolbar: the list's buttons (BackMsg, ForwardMsg, Save, Delete, Find) come first.
     tbToolBar->addSeparator();
-    tbCheck = button(QStringLiteral("Check"), QStringLiteral("新着ﾒｯｾｰｼﾞのﾁｪｯｸ"), icons::CheckNew);
+    tbCheck = addToolButton(QStringLiteral("Check"), QStringLiteral("新着ﾒｯｾｰｼﾞのﾁｪｯｸ"), icons::CheckNew);
     connect(tbCheck, &QAction::triggered, this, &frmMain::CheckNewMessages);
     tbToolBar->addSeparator();
     // The display buttons open their windows without touching "Size" or the marks; they attach when
     // the display windows do.
     tbSmallBoard =
-        button(QStringLiteral("SmallBoard"), QStringLiteral("スクロール表示（小）"), icons::SmallScrollBoard);
+        addToolButton(QStringLiteral("SmallBoard"), QStringLiteral("スクロール表示（小）"), icons::SmallScrollBoard);
     tbBigBoard =
-        button(QStringLiteral("BigBoard"), QStringLiteral("スクロール表示（大）"), icons::LargeScrollBoard);
+        addToolButton(QStringLiteral("BigBoard"), QStringLiteral("スクロール表示（大）"), icons::LargeScrollBoard);
     tbSmallPanel =
-        button(QStringLiteral("SmallPanel"), QStringLiteral("フラッシュ表示（小）"), icons::SmallFlashPanel);
+        addToolButton(QStringLiteral("SmallPanel"), QStringLiteral("フラッシュ表示（小）"), icons::SmallFlashPanel);
     tbBigPanel =
-        button(QStringLiteral("BigPanel"), QStringLiteral("フラッシュ表示（大）"), icons::LargeFlashPanel);
+        addToolButton(QStringLiteral("BigPanel"), QStringLiteral("フラッシュ表示（大）"), icons::LargeFlashPanel);
     for (QAction* later : {tbSmallBoard, tbBigBoard, tbSmallPanel, tbBigPanel})
         later->setEnabled(false);
 

@@ -6,8 +6,9 @@
 #include <QtEndian>
 
 #ifdef _WIN32
-#include <mmsystem.h>
 #include <windows.h>
+
+#include <mmsystem.h> // after windows.h, whose types it uses
 #else
 #include <canberra.h>
 #include <condition_variable>

@@ -83,7 +83,7 @@ TEST(SoundOnNullDevice, PlaysTheFileFromTheCurrentDirectoryOrElseTheDefaultSound
     ASSERT_TRUE(write(here.dir.filePath(QStringLiteral("arrive3.wav")), waveImage(300)));
     SystemSound sound;
     EXPECT_EQ(sound.playWaveFile(QStringLiteral("arrive3.wav")), Sound::Outcome::PlayedFile);
-    // The same player plays again, and a file elsewhere is not looked for.
+    // The same player plays again.
     EXPECT_EQ(sound.playWaveFile(QStringLiteral("arrive3.wav")), Sound::Outcome::PlayedFile);
     if (defaultThemeSoundInstalled()) {
         EXPECT_EQ(sound.playWaveFile(QStringLiteral("missing.wav")), Sound::Outcome::PlayedDefault);

@@ -309,7 +309,7 @@ TEST(MainWindowMenus, TheCheckRunsFromTheMenuTheToolbarAndTheTimer) {
         EXPECT_EQ(w.forwarder.texts.back(), text);
         EXPECT_EQ(m.List1->count(), ++lines);
         EXPECT_EQ(m.List1->currentRow(), lines - 1);
-        EXPECT_EQ(m.LastNewestNumber, number);
+        EXPECT_EQ(w.check->LastNewestNumber, number);
         EXPECT_TRUE(w.inform->isVisible());
     }
     EXPECT_EQ(w.forwarder.texts.size(), 3u);

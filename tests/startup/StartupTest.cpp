@@ -2,11 +2,14 @@
 #include "FakeClock.h"
 #include "FolderVolumeLabels.h"
 #include "PromptRecorder.h"
+#include "app/MessageForwarder.h"
+#include "app/NewMessageCheck.h"
 #include "app/Settings.h"
 #include "card/CardConnection.h"
 #include "card/SystemCardDevice.h"
 #include "mainwindow/frmMain.h"
 #include "platform/InstanceLock.h"
+#include "platform/Sound.h"
 #include "channels/Channels.h"
 #include "store/MessageList.h"
 #include "store/MessageStore.h"
@@ -141,10 +144,19 @@ TEST(Startup, ReadsTheCardAndStoresEverythingAtExit) {
     s.store.setValue(QStringLiteral("Pager/Color"), QStringLiteral("RED"));
     s.store.sync();
     s.makeWindow();
+    // The new-message check, attached as the program attaches it, remembers the newest message.
+    struct : MessageForwarder {
+        void ForwardIfMail(const QString&) override {}
+    } noForwarding;
+    struct : Sound {
+        Outcome playWaveFile(const QString&) override { return Outcome::Silent; }
+    } noSound;
+    NewMessageCheck check(s.card, s.messages, s.settings, s.clock, noForwarding, noSound, {});
+    s.window->attachNewMessageCheck(&check);
     ASSERT_TRUE(s.window->load());
     EXPECT_TRUE(s.prompts.shown.empty());
     EXPECT_EQ(s.messages.MessageCount, 3);
-    EXPECT_EQ(s.window->LastNewestNumber, 13);
+    EXPECT_EQ(check.LastNewestNumber, 13);
     EXPECT_TRUE(s.window->Timer1->isActive());
     EXPECT_EQ(s.window->Timer1->interval(), 60000);
     EXPECT_TRUE(s.window->mnuColorRed->isChecked());
