@@ -12,7 +12,10 @@ namespace channeltree {
 
 namespace {
 
-constexpr int kPictureSize = 16;
+// The tree's picture numbers are those of the icon list.
+static_assert(channelpictures::ClosedGroup == icons::ClosedGroup);
+static_assert(channelpictures::OpenGroup == icons::OpenGroup);
+static_assert(channelpictures::Channel == icons::Channel);
 
 void setPicture(QTreeWidgetItem* node, int number) {
     node->setData(0, PictureRole, number);
@@ -40,7 +43,7 @@ QIcon picture(int number) {
 
 void BuildChannelTree(QTreeWidget& tree, FavoritesTable& favorites, const QString& path) {
     tree.clear();
-    tree.setIconSize(QSize(kPictureSize, kPictureSize));
+    tree.setIconSize(QSize(icons::kPictureSize, icons::kPictureSize));
 
     std::array<QTreeWidgetItem*, kFixedChannelNodes.size() + 1> nodes{};
     for (const FixedChannelNode& n : kFixedChannelNodes)

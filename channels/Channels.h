@@ -57,8 +57,6 @@ public:
     // The favourite channels as the last build of the tree read them from index.dat.
     FavoritesTable favorites;
 
-    MessageStore& store() { return store_; }
-
 signals:
     // Every filter run ends with the new total text, for the status bar.
     void channelTotalChanged(const QString& text);

@@ -59,7 +59,7 @@ bool saveAtomically(const QString& path, const QString& text) {
 } // namespace
 
 bool create(const QString& path) {
-    return saveAtomically(path, quotedfields::compose(QStringLiteral("\"0\""), {}));
+    return saveAtomically(path, quotedfields::compose(quotedfields::quoted(QStringLiteral("0")), {}));
 }
 
 } // namespace favoritesfile

@@ -1,6 +1,7 @@
 #include "mainwindow/frmFind.h"
 
 #include "channels/Channels.h"
+#include "mainwindow/Icons.h"
 #include "store/MessageList.h"
 #include "ui/Fonts.h"
 #include "ui/Twips.h"
@@ -8,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyle>
 
 frmFind::frmFind(Channels& channels, MessageList& list, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
@@ -52,9 +52,7 @@ frmFind::frmFind(Channels& channels, MessageList& list, QWidget* parent)
     Image1->setObjectName(QStringLiteral("Image1"));
     const QRect imageRect = twips::rect(480, 630, 480, 480);
     Image1->setGeometry(imageRect);
-    const QIcon findIcon = QIcon::fromTheme(QStringLiteral("edit-find"),
-                                            style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    Image1->setPixmap(findIcon.pixmap(imageRect.size()));
+    Image1->setPixmap(icons::pixmap(icons::Find, imageRect.width()));
 
     connect(Command1, &QPushButton::clicked, this, &frmFind::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &frmFind::Command2_Click);

@@ -2,24 +2,28 @@
 
 namespace linksearch {
 
-std::optional<QString> FindWebLink(const QString& text) {
-    const qsizetype start = text.lastIndexOf(u"http://");
+namespace {
+
+// The last `open` in the text up to the first `close` after it, `close` included when `withClose`.
+std::optional<QString> lastOpenToClose(const QString& text, QStringView open, QStringView close,
+                                       bool withClose) {
+    const qsizetype start = text.lastIndexOf(open);
     if (start < 0)
         return std::nullopt;
-    const qsizetype space = text.indexOf(u' ', start);
-    if (space < 0)
+    const qsizetype end = text.indexOf(close, start);
+    if (end < 0)
         return std::nullopt;
-    return text.mid(start, space - start);
+    return text.mid(start, end + (withClose ? close.size() : 0) - start);
+}
+
+} // namespace
+
+std::optional<QString> FindWebLink(const QString& text) {
+    return lastOpenToClose(text, u"http://", u" ", false);
 }
 
 std::optional<QString> FindMapReference(const QString& text) {
-    const qsizetype start = text.lastIndexOf(u"<<");
-    if (start < 0)
-        return std::nullopt;
-    const qsizetype end = text.indexOf(u">>", start);
-    if (end < 0)
-        return std::nullopt;
-    return text.mid(start, end + 2 - start);
+    return lastOpenToClose(text, u"<<", u">>", true);
 }
 
 std::optional<QString> FindMailAddress(const QString& text) {

@@ -9,6 +9,14 @@
 
 namespace {
 
+// The message numbers of the channel view, in view order.
+std::vector<qint32> viewOf(const Channels& channels) {
+    std::vector<qint32> numbers;
+    for (int p = 0; p < channels.ChannelViewCount; ++p)
+        numbers.push_back(channels.ChannelView[static_cast<size_t>(p)].MessageNumber);
+    return numbers;
+}
+
 // A small card, newest first: every call type, every kind of state byte, the days around the fake
 // clock's default day (20 December 2026) and around the turn of 2000, and texts that differ only in
 // case, width or kana.
@@ -47,12 +55,7 @@ struct SmallCard {
         rig.store.loadFromBytes(b.build());
     }
 
-    std::vector<qint32> view() const {
-        std::vector<qint32> numbers;
-        for (int p = 0; p < channels.ChannelViewCount; ++p)
-            numbers.push_back(channels.ChannelView[static_cast<size_t>(p)].MessageNumber);
-        return numbers;
-    }
+    std::vector<qint32> view() const { return viewOf(channels); }
 };
 
 using Numbers = std::vector<qint32>;
@@ -194,12 +197,7 @@ struct CardChannels {
     SimCardRig rig;
     Channels channels{rig.store, rig.clock};
 
-    std::vector<qint32> view() const {
-        std::vector<qint32> numbers;
-        for (int p = 0; p < channels.ChannelViewCount; ++p)
-            numbers.push_back(channels.ChannelView[static_cast<size_t>(p)].MessageNumber);
-        return numbers;
-    }
+    std::vector<qint32> view() const { return viewOf(channels); }
 };
 
 TEST(ChannelSelection, AClickReadsTheCardAndRunsTheKeysFilter) {

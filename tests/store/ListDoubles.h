@@ -68,7 +68,6 @@ public:
         if (--depth_ == 0)
             periods.back().second = clock_.sleeps.size();
     }
-    int depth() const { return depth_; }
 
     std::vector<std::pair<size_t, size_t>> periods;
 

@@ -6,7 +6,6 @@
 #include "cardsim/SimCard.h"
 #include "channels/Channels.h"
 #include "store/MessageListLine.h"
-#include "text/Cp932.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>

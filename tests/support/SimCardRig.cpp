@@ -1,5 +1,6 @@
 #include "SimCardRig.h"
 
+#include "cardsim/RequestLog.h"
 #include "cardsim/SimCard.h"
 #include "text/Cp932.h"
 
@@ -57,11 +58,13 @@ std::vector<std::string> SimCardRig::commands() const {
         if (!r.command)
             continue;
         const cardsim::LoggedCommand& c = *r.command;
-        if (c.code == 273 && c.subCode == 4 && c.number == 0)
+        if (c.code == CardConnection::RefreshFileCommand && c.subCode == CardConnection::RefreshSubCode &&
+            c.number == 0)
             out.push_back(kRefresh);
-        else if (c.code == 274 && c.subCode == 4)
+        else if (c.code == CardConnection::DeleteCommand && c.subCode == CardConnection::DeleteSubCode)
             out.push_back(deletion(static_cast<qint32>(c.number)));
-        else if (c.code == 275 && c.subCode == 1)
+        else if (c.code == CardConnection::SetAttributesCommand &&
+                 c.subCode == CardConnection::SetAttributesSubCode)
             out.push_back(attributes(static_cast<qint32>(c.number), c.protect, c.read));
         else
             out.push_back("command " + std::to_string(c.code) + "/" + std::to_string(c.subCode) + " " +

@@ -5,7 +5,6 @@
 #include "PromptRecorder.h"
 #include "card/CardConnection.h"
 #include "card/SystemCardDevice.h"
-#include "cardsim/RequestLog.h"
 #include "store/MessageStore.h"
 
 #include <QDateTime>
