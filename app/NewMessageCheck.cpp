@@ -78,6 +78,10 @@ void NewMessageCheck::CheckNewMessages() {
         return;
     for (size_t p : fresh)
         forwarder_.ForwardIfMail(table[p].Text);
+    // The list rebuild reads the card again, and a page may arrive in between. The newest number
+    // remembered is the one of the reading examined here, so such a page is still new at the next
+    // check instead of being taken for the one already seen.
+    const qint32 newestExamined = table.front().MessageNumber;
 
     // 5. The list of the current channel, rebuilt.
     if (windows_.refreshMessageList)
@@ -90,8 +94,8 @@ void NewMessageCheck::CheckNewMessages() {
             windows_.announceArrival();
     }
 
-    // 7. The newest message now.
-    LastNewestNumber = table.front().MessageNumber;
+    // 7. The newest message of this check.
+    LastNewestNumber = newestExamined;
 }
 
 void NewMessageCheck::PlayArrivalSound() {

@@ -77,13 +77,18 @@ struct Rig {
     RecordingForwarder forwarder{events};
     RecordingSound sound{events};
     std::function<void()> announce; // the dialog, when a test has one
+    std::function<void()> whileListing; // runs inside the list rebuild, when a test has it
     NewMessageCheck check{card,
                           store,
                           settings,
                           clock,
                           forwarder,
                           sound,
-                          {[this] { events.push_back(QStringLiteral("list")); },
+                          {[this] {
+                               events.push_back(QStringLiteral("list"));
+                               if (whileListing)
+                                   whileListing();
+                           },
                            [this] {
                                events.push_back(QStringLiteral("dialog"));
                                if (announce)

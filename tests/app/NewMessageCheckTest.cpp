@@ -77,6 +77,29 @@ TEST(NewMessageCheck, ForwardsTheNewMessagesNewestFirstAndRemembersTheNewest) {
     EXPECT_TRUE(rig.events.empty());
 }
 
+// The list rebuild reads the card once more; a page that arrives just before it is new at the next
+// check, not lost.
+TEST(NewMessageCheck, APageArrivingDuringTheListRebuildIsNewAtTheNextCheck) {
+    Rig rig;
+    rig.pages(3);
+    rig.startUp();
+    rig.settings.Alarm = 0;
+    rig.page(QStringLiteral("&ﾀﾛｳ&4番"));
+    rig.whileListing = [&] {
+        rig.whileListing = nullptr;
+        rig.page(QStringLiteral("&ﾀﾛｳ&5番"));
+        ASSERT_TRUE(rig.sim->refresh());
+        ASSERT_TRUE(rig.store.LoadCardMessages());
+    };
+    rig.check.CheckNewMessages();
+    EXPECT_EQ(rig.forwarder.texts, (std::vector<QString>{padded(QStringLiteral("&ﾀﾛｳ&4番"))}));
+    EXPECT_EQ(rig.check.LastNewestNumber, 4);
+    rig.forget();
+    rig.check.CheckNewMessages();
+    EXPECT_EQ(rig.forwarder.texts, (std::vector<QString>{padded(QStringLiteral("&ﾀﾛｳ&5番"))}));
+    EXPECT_EQ(rig.check.LastNewestNumber, 5);
+}
+
 TEST(NewMessageCheck, AfterTheNewestIsDeletedOnlyMessagesNeverSeenAreNew) {
     struct Case {
         const char* name;
