@@ -1,5 +1,6 @@
 #include "mail/AddressBook.h"
 
+#include "text/Blanks.h"
 #include "text/Cp932.h"
 #include "text/QuotedFieldReader.h"
 
@@ -11,16 +12,6 @@ namespace {
 
 constexpr qsizetype kAliasColumn = 20;
 constexpr qsizetype kAddressColumn = 40;
-
-// Blanks only, as the editor pads its columns with them; other white space is text.
-QString trimBlanks(QStringView text) {
-    qsizetype start = 0, end = text.size();
-    while (start < end && text[start] == u' ')
-        ++start;
-    while (end > start && text[end - 1] == u' ')
-        --end;
-    return text.sliced(start, end - start).toString();
-}
 
 // The file has no escape for a double quote and one field per line, so a field cannot keep
 // quotes or line ends: they are left out when writing.

@@ -5,9 +5,9 @@
 #include "platform/Prompts.h"
 #include "store/BusyIndicator.h"
 #include "store/MessageDisplay.h"
-#include "store/MessageListLine.h"
 #include "store/MessageListView.h"
 #include "store/MessageStore.h"
+#include "text/Blanks.h"
 
 namespace listline {
 
@@ -27,16 +27,6 @@ QString textPart(QStringView line) {
     if (start >= line.size())
         return {};
     return line.mid(start).toString();
-}
-
-QString trimBlanks(QStringView text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin] == u' ')
-        ++begin;
-    while (end > begin && text[end - 1] == u' ')
-        --end;
-    return text.mid(begin, end - begin).toString();
 }
 
 QString markedRead(QStringView line) {
@@ -133,7 +123,7 @@ QString MessageList::LineMessageText(int line) const {
 
 QString MessageList::AssembleMessageText(int line) const {
     const QString t = LineMessageText(line);
-    if (!listline::isSplitMark(listline::trimBlanks(t).right(2)))
+    if (!listline::isSplitMark(trimBlanks(t).right(2)))
         return t;
     QStringList texts;
     texts.reserve(view_->lineCount() - line);

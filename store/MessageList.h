@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/MessageListLine.h"
 #include "store/MessageRecord.h"
 
 #include <QString>
@@ -19,10 +20,6 @@ class Prompts;
 // space; trimming removes ASCII spaces only.
 namespace listline {
 
-inline constexpr QChar kUnreadMarker = u'♪';
-inline constexpr QChar kProtectedMarker = u'〆';
-inline constexpr QChar kUnprotectedMarker = u'\u3000'; // the full-width blank an unprotected line gets
-
 // The lines of the first `count` records of a channel view, oldest at the top: line L shows
 // position count - 1 - L and carries the number L + 1.
 QStringList build(const std::vector<MessageRecord>& view, int count);
@@ -30,8 +27,6 @@ QStringList build(const std::vector<MessageRecord>& view, int count);
 // The text part of a line: everything from the fourth character after its first ":" (from its
 // fourth character when it has none). On an unchanged line: a blank and the 100-character text.
 QString textPart(QStringView line);
-
-QString trimBlanks(QStringView text);
 
 // The line after the message was marked read: the "♪" becomes two blanks.
 QString markedRead(QStringView line);

@@ -11,8 +11,8 @@ QString listMarker(quint8 state) {
     if (state == MessageState::Read)
         return QStringLiteral("  ");
     if (state == MessageState::Protected || state == MessageState::ProtectedRead)
-        return QStringLiteral("〆");
-    return QStringLiteral("♪");
+        return QString(listline::kProtectedMarker);
+    return QString(listline::kUnreadMarker);
 }
 
 QString listDate(const MessageRecord& r) {

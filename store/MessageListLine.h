@@ -11,6 +11,12 @@
 // on keep the nine-character column (a page of 20 December 2026 reads 26/12/20).
 QString formatListLine(const MessageRecord& record, int lineNumber);
 
+namespace listline {
+inline constexpr QChar kUnreadMarker = u'♪';
+inline constexpr QChar kProtectedMarker = u'〆';
+inline constexpr QChar kUnprotectedMarker = u'\u3000'; // the full-width blank an unprotected line gets
+} // namespace listline
+
 // The state marker of the list for a state byte.
 QString listMarker(quint8 state);
 
