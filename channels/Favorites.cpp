@@ -2,11 +2,11 @@
 
 #include "channels/ChannelNodes.h"
 #include "text/Cp932.h"
+#include "text/Cp932File.h"
 #include "text/QuotedFieldReader.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 
 namespace favoritesfile {
@@ -40,26 +40,8 @@ Contents read(const QString& path) {
     return c;
 }
 
-namespace {
-
-bool saveAtomically(const QString& path, const QString& text) {
-    const cp932::Encoded encoded = cp932::encode(text);
-    if (!encoded.complete)
-        return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(encoded.bytes) != encoded.bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
-
-} // namespace
-
 bool create(const QString& path) {
-    return saveAtomically(path, quotedfields::compose(quotedfields::quoted(QStringLiteral("0")), {}));
+    return cp932file::save(path, quotedfields::compose(quotedfields::quoted(QStringLiteral("0")), {})).ok;
 }
 
 } // namespace favoritesfile

@@ -2,11 +2,11 @@
 
 #include "text/Blanks.h"
 #include "text/Cp932.h"
+#include "text/Cp932File.h"
 #include "text/QuotedFieldReader.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 
@@ -23,13 +23,7 @@ QString storableField(QString field) {
 }
 
 bool writeFile(const QString& path, const QString& text) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = cp932::encode(text).bytes;
-    if (file.write(bytes) != bytes.size())
-        return false;
-    return file.commit();
+    return cp932file::save(path, text).ok;
 }
 
 } // namespace
@@ -88,8 +82,12 @@ bool AddressBook::SaveAddressBook(const QStringList& rows) {
         fields << e.alias << e.address;
         entries.append(std::move(e));
     }
+    // The table takes the new entries only once they are in the file: a failed save leaves both
+    // as they were.
+    if (!writeFile(filePath(), quotedfields::compose(QString::number(rows.size()), fields)))
+        return false;
     AddressBook_ = std::move(entries);
-    return writeFile(filePath(), quotedfields::compose(QString::number(rows.size()), fields));
+    return true;
 }
 
 QString AddressBook::LookupAddress(const QString& alias) {

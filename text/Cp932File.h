@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+// The one saver of the program's data files (index.dat, address.dat, signature.dat): the whole text
+// in code page 932, written atomically, so that a save that fails at any point leaves the old file
+// whole.
+namespace cp932file {
+
+struct SaveResult {
+    bool ok = false;
+    // Set when the text holds a character code page 932 cannot write; nothing is written then.
+    QChar unencodable;
+    bool hasUnencodable = false;
+    // Why the save failed, as the system says it (empty on success).
+    QString error;
+};
+
+// Writes `text` to `path` in code page 932. Refuses, writing nothing, when a character cannot be
+// encoded: a data file never gets a '?' in place of what the user typed.
+SaveResult save(const QString& path, const QString& text);
+
+} // namespace cp932file
