@@ -1,5 +1,5 @@
 #include "QtPrinting.h"
-#include "SimCardRig.h"
+#include "MainWindowRig.h"
 #include "app/Settings.h"
 #include "channels/ChannelTree.h"
 #include "channels/Channels.h"
@@ -27,87 +27,13 @@
 
 namespace {
 
-// The main window over a simulated card, started as the program starts it, in a working folder of
-// its own (where index.dat lies).
-struct MainRig {
-    SimCardRig rig;
-    QTemporaryDir work;
-    QString previousFolder = QDir::currentPath();
-    QSettings store{work.filePath(QStringLiteral("Vorlix.conf")), QSettings::IniFormat};
-    Settings settings{store};
-    LockFileInstanceLock instance{work.filePath(QStringLiteral("vorlix.lock"))};
-    Channels channels{rig.store, rig.clock};
-    MessageList messageList{channels, rig.store, rig.card, rig.prompts};
-    std::unique_ptr<frmMain> window;
-
-    MainRig() { QDir::setCurrent(work.path()); }
-    ~MainRig() {
-        if (window)
-            window->close();
-        window.reset();
-        QDir::setCurrent(previousFolder);
-    }
-
-    void writeIndex(const QString& text) {
-        QFile f(work.filePath(QStringLiteral("index.dat")));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(cp932::encode(text).bytes);
-    }
-
-    void start() {
-        window = std::make_unique<frmMain>(MainServices{settings, rig.card, rig.store, rig.clock, rig.prompts,
-                                                        rig.end, instance, channels, messageList});
-        ASSERT_TRUE(window->load());
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        // The first paint builds the tree.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return tree()->topLevelItemCount() == 1; }));
-    }
-
-    QTreeWidget* tree() const { return window->tvTreeView; }
-    QListWidget* list() const { return window->List1; }
-    QString status() const { return window->sbPanel[0]->text(); }
-    QTreeWidgetItem* node(const QString& key) const { return channeltree::findNode(*tree(), key); }
-
-    QStringList lines() const {
-        QStringList all;
-        for (int i = 0; i < list()->count(); ++i)
-            all << list()->item(i)->text();
-        return all;
-    }
-    // The message numbers the list shows, top to bottom.
-    std::vector<qint32> listed() const {
-        std::vector<qint32> numbers;
-        for (int i = 0; i < list()->count(); ++i)
-            numbers.push_back(messageList.LineMessageNumber(i));
-        return numbers;
-    }
-
-    // A real click on a node of the tree, opening its group first.
-    void click(QTreeWidgetItem* item) {
-        ASSERT_NE(item, nullptr);
-        if (item->parent())
-            tree()->expandItem(item->parent());
-        tree()->scrollToItem(item);
-        const QRect r = tree()->visualItemRect(item);
-        ASSERT_FALSE(r.isEmpty());
-        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, r.center());
-    }
-    void clickLine(int row) {
-        QListWidgetItem* item = list()->item(row);
-        ASSERT_NE(item, nullptr);
-        list()->scrollToItem(item);
-        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, list()->visualItemRect(item).center());
-    }
-};
-
 QString total(int n) {
     return Channels::totalText(n);
 }
 
 TEST(MainWindowChannels, StartsWithEveryMessageAndTheNewestShown) {
-    MainRig m;
-    const auto n = m.rig.receive({{QStringLiteral("oldest"), 0x80, 'A'},
+    MainWindowRig m;
+    const auto n = m.card.receive({{QStringLiteral("oldest"), 0x80, 'A'},
                                   {QStringLiteral("middle"), 0x80, 'B'},
                                   {QStringLiteral("newest see http://x.jp/ now"), 0x00, 'C'}});
     m.start();
@@ -116,7 +42,7 @@ TEST(MainWindowChannels, StartsWithEveryMessageAndTheNewestShown) {
     EXPECT_EQ(m.status(), total(3));
     // Shown and marked read: the reading's refreshes, then the mark.
     EXPECT_TRUE(m.lines()[2].startsWith(u"    3"));
-    const std::vector<std::string> sent = m.rig.commands();
+    const std::vector<std::string> sent = m.card.commands();
     ASSERT_GE(sent.size(), 2u);
     EXPECT_EQ(sent[sent.size() - 2], attributes(n[2], 0, 1));
     EXPECT_EQ(m.messageList.ShownNumber, n[2]);
@@ -130,9 +56,9 @@ TEST(MainWindowChannels, StartsWithEveryMessageAndTheNewestShown) {
 }
 
 TEST(MainWindowChannels, ClickingNodesAndLines) {
-    MainRig m;
+    MainWindowRig m;
     m.writeIndex(QStringLiteral("1\r\n\"りんご\"\r\n\"apple\"\r\n"));
-    const auto n = m.rig.receive({{QStringLiteral("apple pie"), 0x80, 'A'},
+    const auto n = m.card.receive({{QStringLiteral("apple pie"), 0x80, 'A'},
                                   {QStringLiteral("banana"), 0x00, 'B'},
                                   {QStringLiteral("cherry"), 0x00, 'B'},
                                   {QStringLiteral("apple tart"), 0x80, 'C'},
@@ -151,13 +77,13 @@ TEST(MainWindowChannels, ClickingNodesAndLines) {
     EXPECT_TRUE(m.lines()[1].startsWith(u"    2")); // the newest, shown and marked read
 
     // A click on the older, unread line shows it and marks it read.
-    m.rig.clearLog();
+    m.card.clearLog();
     ASSERT_TRUE(m.lines()[0].startsWith(u"♪  1"));
     m.clickLine(0);
     EXPECT_EQ(m.list()->currentRow(), 0);
     EXPECT_EQ(m.messageList.ShownNumber, n[1]);
     EXPECT_TRUE(m.lines()[0].startsWith(u"    1  26/12/20   9:05  banana"));
-    EXPECT_EQ(m.rig.commands(), (std::vector<std::string>{attributes(n[1], 0, 1), kRefresh}));
+    EXPECT_EQ(m.card.commands(), (std::vector<std::string>{attributes(n[1], 0, 1), kRefresh}));
 
     // A favourite.
     m.click(m.node(QStringLiteral("apple")));
@@ -189,9 +115,9 @@ TEST(MainWindowChannels, ClickingNodesAndLines) {
 }
 
 TEST(MainWindowChannels, ABackgroundRepaintRebuildsTheTreeAndLeavesTheList) {
-    MainRig m;
+    MainWindowRig m;
     m.writeIndex(QStringLiteral("0\r\n"));
-    m.rig.receive({{QStringLiteral("one"), 0x80, 'A'}, {QStringLiteral("two"), 0x80, 'B'}});
+    m.card.receive({{QStringLiteral("one"), 0x80, 'A'}, {QStringLiteral("two"), 0x80, 'B'}});
     m.start();
     m.click(m.node(QStringLiteral("ACALL")));
     ASSERT_EQ(m.list()->count(), 1);
@@ -224,11 +150,11 @@ TEST(MainWindowChannels, ABackgroundRepaintRebuildsTheTreeAndLeavesTheList) {
 }
 
 TEST(MainWindowChannels, EditEntriesAndToolbarButtons) {
-    MainRig m;
+    MainWindowRig m;
     std::vector<SimCardRig::Page> pages;
     for (int i = 1; i <= 4; ++i)
         pages.push_back({QStringLiteral("page %1").arg(i), 0x80});
-    const auto n = m.rig.receive(pages);
+    const auto n = m.card.receive(pages);
     m.start();
     frmMain& w = *m.window;
     EXPECT_EQ(w.mnuEditCut->text(), QStringLiteral("ﾒｯｾｰｼﾞ削除(&D)"));
@@ -259,28 +185,28 @@ TEST(MainWindowChannels, EditEntriesAndToolbarButtons) {
     EXPECT_EQ(m.list()->currentRow(), 1);
     EXPECT_EQ(m.messageList.ShownNumber, n[1]);
 
-    m.rig.clearLog();
+    m.card.clearLog();
     w.mnuEditRec->trigger();
     EXPECT_TRUE(m.lines()[1].startsWith(u"〆  2  26/12/20"));
     w.tbSave->trigger();
     EXPECT_TRUE(m.lines()[1].startsWith(u"\u3000  2  26/12/20"));
-    EXPECT_EQ(m.rig.commands(),
+    EXPECT_EQ(m.card.commands(),
               (std::vector<std::string>{attributes(n[1], 1, 1), kRefresh, attributes(n[1], 0, 1), kRefresh}));
 
-    m.rig.prompts.answers = {Prompts::Answer::Cancel, Prompts::Answer::Ok};
+    m.card.prompts.answers = {Prompts::Answer::Cancel, Prompts::Answer::Ok};
     w.tbDelete->trigger();
     EXPECT_EQ(m.list()->count(), 4);
     w.mnuEditCut->trigger();
-    ASSERT_EQ(m.rig.prompts.shown.size(), 2u);
-    EXPECT_EQ(m.rig.prompts.shown[1].text, QStringLiteral("No2のメッセージを削除しますか？"));
+    ASSERT_EQ(m.card.prompts.shown.size(), 2u);
+    EXPECT_EQ(m.card.prompts.shown[1].text, QStringLiteral("No2のメッセージを削除しますか？"));
     EXPECT_EQ(m.listed(), (std::vector<qint32>{n[0], n[2], n[3]}));
     EXPECT_EQ(m.list()->currentRow(), 0);
     EXPECT_EQ(m.status(), total(3));
 }
 
 TEST(MainWindowChannels, TheFindDialogListsMatchesAndKeepsTheChannel) {
-    MainRig m;
-    const auto n = m.rig.receive({{QStringLiteral("Meeting at three"), 0x80, 'A'},
+    MainWindowRig m;
+    const auto n = m.card.receive({{QStringLiteral("Meeting at three"), 0x80, 'A'},
                                   {QStringLiteral("meeting at four"), 0x80, 'B'},
                                   {QStringLiteral("会議は三時"), 0x80, 'A'},
                                   {QStringLiteral("Meeting moved"), 0x80, 'A'}});
@@ -312,7 +238,7 @@ TEST(MainWindowChannels, TheFindDialogListsMatchesAndKeepsTheChannel) {
     QTest::mouseClick(find->Command1, Qt::LeftButton);
     EXPECT_EQ(m.list()->count(), 0);
     EXPECT_EQ(m.status(), total(0));
-    EXPECT_TRUE(m.rig.prompts.shown.empty());
+    EXPECT_TRUE(m.card.prompts.shown.empty());
 
     // The toolbar's button brings the open dialog forward rather than opening a second one.
     m.window->tbFind->trigger();

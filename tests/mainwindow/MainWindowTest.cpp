@@ -1,4 +1,4 @@
-#include "SimCardRig.h"
+#include "MainWindowRig.h"
 #include "app/MessageForwarder.h"
 #include "app/NewMessageCheck.h"
 #include "app/Settings.h"
@@ -30,85 +30,14 @@
 
 namespace {
 
-struct RecordingForwarder final : MessageForwarder {
-    std::vector<QString> texts;
-    void ForwardIfMail(const QString& text) override { texts.push_back(text.trimmed()); }
-};
-
-struct CountingSound final : Sound {
-    int plays = 0;
-    Outcome playWaveFile(const QString&) override {
-        ++plays;
-        return Outcome::PlayedFile;
+// The rig started over three pages, or over the pages given.
+struct Window final : MainWindowRig {
+    explicit Window(const std::vector<QString>& texts = {QStringLiteral("一"), QStringLiteral("二"),
+                                                         QStringLiteral("三")}) {
+        receive(texts);
+        start();
     }
 };
-
-// The main window over a simulated card, with the new-message check attached as the program attaches
-// it, started in a working folder of its own.
-struct Window {
-    SimCardRig card;
-    QTemporaryDir work;
-    QString previousFolder = QDir::currentPath();
-    QSettings store{work.filePath(QStringLiteral("Vorlix.conf")), QSettings::IniFormat};
-    Settings settings{store};
-    LockFileInstanceLock instance{work.filePath(QStringLiteral("vorlix.lock"))};
-    RecordingForwarder forwarder;
-    CountingSound sound;
-    Channels channels{card.store, card.clock};
-    MessageList messageList{channels, card.store, card.card, card.prompts};
-    std::unique_ptr<frmMain> window;
-    std::unique_ptr<frmInform> inform;
-    std::unique_ptr<NewMessageCheck> check;
-
-    explicit Window(std::vector<QString> texts = {QStringLiteral("一"), QStringLiteral("二"),
-                                                  QStringLiteral("三")}) {
-        QDir::setCurrent(work.path());
-        std::vector<SimCardRig::Page> pages;
-        for (const QString& t : texts)
-            pages.push_back({t});
-        card.receive(pages);
-        window = std::make_unique<frmMain>(
-            MainServices{settings, card.card, card.store, card.clock, card.prompts, card.end, instance, channels,
-                         messageList});
-        inform = std::make_unique<frmInform>(window.get());
-        check = std::make_unique<NewMessageCheck>(
-            card.card, card.store, settings, card.clock, forwarder, sound,
-            NewMessageCheck::Windows{[this] { window->refreshMessageList(); },
-                                     [this] { inform->announce(); }});
-        window->attachNewMessageCheck(check.get());
-        EXPECT_TRUE(window->load());
-        window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    }
-    ~Window() {
-        inform.reset();
-        window->close();
-        window.reset();
-        QDir::setCurrent(previousFolder);
-    }
-
-    // Gives the client area a size in twips and lets the window lay itself out.
-    void resizeClient(double widthTwips, double heightTwips) {
-        const QSize extra = window->size() - window->client->size();
-        window->resize(twips::toPixels(widthTwips) + extra.width(),
-                       twips::toPixels(heightTwips) + extra.height());
-        QTest::qWait(0);
-        QApplication::processEvents();
-    }
-
-    QStringList checkedIn(QMenu* menu) const {
-        QStringList checked;
-        for (QAction* a : menu->actions())
-            if (a->isChecked())
-                checked << a->text();
-        return checked;
-    }
-};
-
-// One tick of the window's one-minute timer, through its connection.
-void tick(frmMain& m) {
-    QMetaObject::invokeMethod(m.Timer1, "timeout", Qt::DirectConnection);
-}
 
 // A menu as a list of lines: entries by caption, "-" for a separator, a submenu as "caption >",
 // a disabled entry with " (off)".
@@ -297,7 +226,7 @@ TEST(MainWindowMenus, TheCheckRunsFromTheMenuTheToolbarAndTheTimer) {
         {"timer at minute 35",
          [&] {
              w.card.clock.set(QDateTime(QDate(2026, 12, 21), QTime(8, 35, 4)));
-             tick(m);
+             w.tick();
          }},
     };
     int lines = 3;
@@ -321,7 +250,7 @@ TEST(MainWindowMenus, TheCheckRunsFromTheMenuTheToolbarAndTheTimer) {
     // At a minute that is no multiple of "Check" the tick reads nothing.
     w.card.receive({{QStringLiteral("まだ")}});
     w.card.clock.set(QDateTime(QDate(2026, 12, 21), QTime(8, 36)));
-    tick(m);
+    w.tick();
     EXPECT_EQ(w.forwarder.texts.size(), 3u);
     EXPECT_EQ(w.card.commands(), std::vector<std::string>{});
 }
