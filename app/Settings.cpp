@@ -65,7 +65,8 @@ QString Settings::numberText(qint16 value) {
 
 QString Settings::placementText(float value) {
     char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    // Fixed notation: the shortest form would write 300000 as "3e+05", which reads back as 3.
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
     return QString::fromLatin1(buffer, result.ptr - buffer);
 }
 

@@ -46,7 +46,7 @@ public:
     static qint16 parseNumber(const QString& text);
     // The stored form of a number: a blank before a value that is not negative ("50" is " 50").
     static QString numberText(qint16 value);
-    // The shortest decimal text of a placement value ("1000").
+    // The shortest decimal text of a placement value in fixed notation ("1000", "300000", "1000.5").
     static QString placementText(float value);
 
 private:

@@ -38,6 +38,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QWindow>
 
 namespace {
 
@@ -307,8 +308,12 @@ void frmMain::applyColorMarks(const QString& color) {
 
 void frmMain::registerWindow(QWidget* window) { openWindows_.emplace_back(window); }
 
+// The stored placement is the window's outer rectangle, frame included, and the window is placed so
+// that its frame has that size: the designed 6500 x 6500 twips is what the user sees, and an exit
+// stores the same measure it was started with.
 void frmMain::restorePlacement() {
-    const Settings::Placement p = s_.settings.readPlacement();
+    readPlacement_ = s_.settings.readPlacement();
+    const Settings::Placement& p = readPlacement_;
     QRect frame(twips::toPixels(p.MainLeft), twips::toPixels(p.MainTop), twips::toPixels(p.MainWidth),
                 twips::toPixels(p.MainHeight));
     if (frame.width() < twips::toPixels(MainLayout::kMinimumWidth))
@@ -328,12 +333,23 @@ void frmMain::restorePlacement() {
             frame.moveTopLeft(area.topLeft());
         }
     }
-    move(frame.topLeft());
-    resize(frame.size());
+    // The native window is made now so that the frame's margins are known where the desktop tells them
+    // before the window is shown. Where it tells them only later, the window keeps the stored client
+    // size and the exit below still stores what was read.
+    (void)winId();
+    const QMargins margins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    move(frame.topLeft()); // a window's position is that of its frame
+    resize(frame.width() - margins.left() - margins.right(), frame.height() - margins.top() - margins.bottom());
+    appliedPlacement_ = QRect(pos(), size());
 }
 
 Settings::Placement frmMain::currentPlacement() const {
-    // A maximized window stores its maximized placement.
+    // Where the window is still as the start-up placed it, the values read are stored as they were:
+    // twips do not survive a round trip through whole pixels (6500 is 433 pixels, which is 6495).
+    if (!isMaximized() && QRect(pos(), size()) == appliedPlacement_)
+        return readPlacement_;
+    // Otherwise the outer rectangle, as restorePlacement takes it; a maximized window stores its
+    // maximized placement.
     const QRect frame = frameGeometry();
     Settings::Placement p;
     p.MainLeft = static_cast<float>(twips::fromPixels(frame.left()));

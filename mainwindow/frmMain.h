@@ -176,6 +176,10 @@ private:
     void shutdown();
 
     MainServices s_;
+    // The placement read at start-up and the window's place and size it gave (frame position, client
+    // size): an exit that finds the window as the start-up placed it stores what was read unchanged.
+    Settings::Placement readPlacement_;
+    QRect appliedPlacement_;
     Channels* channels_ = nullptr;
     MessageList* messageList_ = nullptr;
     std::unique_ptr<ListWidgetLines> listLines_;

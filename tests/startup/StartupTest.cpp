@@ -13,6 +13,7 @@
 #include "channels/Channels.h"
 #include "store/MessageList.h"
 #include "store/MessageStore.h"
+#include "ui/Twips.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -48,7 +49,10 @@ struct Start {
     MessageList messageList{channels, messages, card, prompts};
     std::unique_ptr<frmMain> window;
 
-    Start() {
+    Start() { makeCard(); }
+    // A start against a settings file that outlives it, for runs one after another.
+    explicit Start(const QString& conf) : settingsPath(conf) { makeCard(); }
+    void makeCard() {
         QDir().mkpath(cardPath);
         QFile label(QDir(cardPath).filePath(QStringLiteral(".volumelabel")));
         label.open(QIODevice::WriteOnly);
@@ -106,6 +110,22 @@ TEST(Settings, FirstRunUsesTheDefaultsAndWritesTheStoredForms) {
     };
     for (const Expect& e : expected)
         EXPECT_EQ(store.value(QString::fromUtf8(e.key)).toString(), QString::fromUtf8(e.text)) << e.key;
+}
+
+TEST(Settings, PlacementValuesAreWrittenInFixedNotation) {
+    struct Case {
+        float value;
+        const char* text;
+    } cases[] = {{1000, "1000"}, {300000, "300000"}, {1000.5f, "1000.5"}, {6495, "6495"}, {-1500, "-1500"},
+                 {12345678, "12345678"}};
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        EXPECT_EQ(Settings::placementText(c.value), QString::fromLatin1(c.text)) << c.text;
+        QSettings store(dir.filePath(QStringLiteral("p.conf")), QSettings::IniFormat);
+        Settings s(store);
+        s.writePlacement({c.value, 0, 6500, 6500});
+        EXPECT_EQ(s.readPlacement().MainLeft, c.value) << c.text;
+    }
 }
 
 TEST(Settings, StoredFormsRoundTrip) {
@@ -249,6 +269,59 @@ TEST(Startup, ALockLeftByACrashedCopyDoesNotBlock) {
     EXPECT_TRUE(lock.acquire());
     LockFileInstanceLock second(path);
     EXPECT_FALSE(second.acquire());
+}
+
+// One start and exit against `conf`; the four placement keys it leaves, and the window's outer size
+// at the exit. A `userSize` is a size the user gives the window before the exit.
+QString placementAfterARun(const QString& conf, QSize& outer, QSize userSize = {}) {
+    Start s(conf);
+    if (!CardImageBuilder().writeTo(s.cardPath))
+        return {};
+    s.labels.map('D', s.cardPath);
+    s.makeWindow();
+    if (!s.window->load())
+        return {};
+    s.window->show();
+    QCoreApplication::processEvents();
+    if (userSize.isValid()) {
+        s.window->resize(userSize);
+        QCoreApplication::processEvents();
+    }
+    outer = s.window->frameGeometry().size();
+    s.window->close();
+    QSettings after = s.reopened();
+    QStringList values;
+    for (const char* key : {"MainLeft", "MainTop", "MainWidth", "MainHeight"})
+        values << after.value(u"Settings/" + QLatin1StringView(key)).toString();
+    return values.join(u' ');
+}
+
+TEST(Startup, AStartAndExitStoresThePlacementItRead) {
+    QTemporaryDir dir;
+    const QString conf = dir.filePath(QStringLiteral("Vorlix.conf"));
+    // A fresh store: the designed 6500 x 6500 is the window's outer size, and every later run stores
+    // exactly what the one before it left.
+    const QString designed = QStringLiteral("1000 1000 6500 6500");
+    for (int run = 1; run <= 3; ++run) {
+        QSize outer;
+        EXPECT_EQ(placementAfterARun(conf, outer), designed) << "run " << run;
+        EXPECT_EQ(outer, QSize(twips::toPixels(6500), twips::toPixels(6500))) << "run " << run;
+    }
+    {
+        QSettings store(conf, QSettings::IniFormat);
+        store.setValue(QStringLiteral("Settings/MainWidth"), QStringLiteral("9000"));
+        store.setValue(QStringLiteral("Settings/MainHeight"), QStringLiteral("7500"));
+    }
+    QSize outer;
+    EXPECT_EQ(placementAfterARun(conf, outer), QStringLiteral("1000 1000 9000 7500"));
+    EXPECT_EQ(outer, QSize(600, 500));
+    // A size the user gave is stored as the outer size and comes back as it was.
+    const QString resized = placementAfterARun(conf, outer, QSize(500, 400));
+    const QSize resizedOuter = outer;
+    EXPECT_EQ(placementAfterARun(conf, outer), resized);
+    EXPECT_EQ(outer, resizedOuter);
+    EXPECT_EQ(resized.section(u' ', 2), QStringLiteral("%1 %2").arg(twips::fromPixels(outer.width()))
+                                            .arg(twips::fromPixels(outer.height())));
 }
 
 TEST(Startup, APlacementOffEveryScreenComesBack) {
