@@ -17,6 +17,7 @@
 #include "platform/VolumeLabels.h"
 #include "store/MessageList.h"
 #include "store/MessageStore.h"
+#include "ui/MessageBoxNotices.h"
 #include "ui/MessageBoxPrompts.h"
 
 #include <QCoreApplication>
@@ -34,6 +35,7 @@ struct Application::Parts {
     SystemClock clock;
     CardConnection card{device, clock};
     MessageBoxPrompts prompts;
+    MessageBoxNotices notices;
     ImmediateProgramEnd programEnd;
     LockFileInstanceLock instance;
     MessageStore messages{card, labels, prompts, programEnd};
@@ -43,7 +45,7 @@ struct Application::Parts {
     SystemSound sound;
     // Mail requests go out through the server of the settings; address.dat and signature.dat are
     // read from the current folder.
-    MailForwarder forwarding{MailSettings{settings.Server, settings.MailAddress, settings.Signature}, prompts,
+    MailForwarder forwarding{MailSettings{settings.Server, settings.MailAddress, settings.Signature}, notices,
                              clock, QString()};
     frmInform inform{&window};
     NewMessageCheck newMessages{card,  messages, settings, clock, forwarding, sound,
@@ -52,6 +54,7 @@ struct Application::Parts {
 
 Application::Application() : parts_(std::make_unique<Parts>()) {
     parts_->prompts.setParent(&parts_->window);
+    parts_->notices.setParent(&parts_->window);
     parts_->window.attachNewMessageCheck(&parts_->newMessages);
     parts_->window.registerWindow(&parts_->inform);
 }

@@ -5,7 +5,7 @@
 #include "mail/MailForwarder.h"
 #include "mail/MailText.h"
 #include "platform/Clock.h"
-#include "platform/Prompts.h"
+#include "platform/Notices.h"
 #include "support/ScriptedSmtpServer.h"
 #include "text/Cp932.h"
 
@@ -27,8 +27,8 @@ struct FixedClock final : Clock {
     QDateTime now() const override { return time; }
     void sleep(std::chrono::milliseconds) override {}
 };
-struct NoPrompts final : Prompts {
-    Answer show(const QString&, const QString&, Icon, Buttons) override { return Answer::Ok; }
+struct NoNotices final : Notices {
+    void notify(const QString&, const QString&, Prompts::Icon) override {}
 };
 
 // A page's 101-character text field: "&12&" and 97 characters of Japanese and ASCII text.
@@ -105,11 +105,11 @@ void BM_WindowStallDuringDelivery(benchmark::State& state) {
     QString mailAddress = QStringLiteral("taro@example.jp");
     qint16 signatureOn = state.range(0) > 0 ? 1 : 0;
     FixedClock clock;
-    NoPrompts prompts;
+    NoNotices notices;
     double longestMs = 0;
     for (auto _ : state) {
         ScriptedSmtpServer smtp({script});
-        MailForwarder forwarder(MailSettings{server, mailAddress, signatureOn}, prompts, clock, dir.path(),
+        MailForwarder forwarder(MailSettings{server, mailAddress, signatureOn}, notices, clock, dir.path(),
                                 MailDelivery{smtp.port(), {}});
         QEventLoop loop;
         QElapsedTimer sinceTick;

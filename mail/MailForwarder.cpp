@@ -3,9 +3,9 @@
 #include "mail/MailRequest.h"
 #include "mail/MailSession.h"
 
-MailForwarder::MailForwarder(MailSettings settings, Prompts& prompts, const Clock& clock, QString dataFolder,
+MailForwarder::MailForwarder(MailSettings settings, Notices& notices, const Clock& clock, QString dataFolder,
                              MailDelivery delivery, QObject* parent)
-    : QObject(parent), settings_(settings), prompts_(prompts), addressBook_(dataFolder),
+    : QObject(parent), settings_(settings), notices_(notices), addressBook_(dataFolder),
       composer_(settings, clock, dataFolder), delivery_(delivery) {
 }
 
@@ -39,7 +39,7 @@ void MailForwarder::startNext() {
         {settings_.MailAddress, request.MailRecipient},
         [this, request] { return composer_.MailBuffer(request.MailRecipient, request.MailBody); },
         delivery_.limits);
-    current_ = new MailSession(settings_.Server, delivery_.port, std::move(dialogue), prompts_, this);
+    current_ = new MailSession(settings_.Server, delivery_.port, std::move(dialogue), notices_, this);
     connect(current_, &MailSession::ended, this, [this] {
         current_->deleteLater();
         current_ = nullptr;

@@ -13,7 +13,7 @@
 
 class Clock;
 class MailSession;
-class Prompts;
+class Notices;
 
 // How forwarded mail reaches the server: the SMTP port and how long each state of the dialogue may
 // wait.
@@ -30,7 +30,7 @@ class MailForwarder final : public QObject, public MessageForwarder {
     Q_OBJECT
 public:
     // address.dat and signature.dat lie in `dataFolder`; empty: the process's current directory.
-    MailForwarder(MailSettings settings, Prompts& prompts, const Clock& clock, QString dataFolder,
+    MailForwarder(MailSettings settings, Notices& notices, const Clock& clock, QString dataFolder,
                   MailDelivery delivery = {}, QObject* parent = nullptr);
     ~MailForwarder() override;
 
@@ -51,7 +51,7 @@ private:
     void startNext();
 
     MailSettings settings_;
-    Prompts& prompts_;
+    Notices& notices_;
     AddressBook addressBook_;
     MailComposer composer_;
     MailDelivery delivery_;

@@ -1,15 +1,15 @@
 #include "mail/MailSession.h"
 
 #include "mail/SocketErrorText.h"
-#include "platform/Prompts.h"
+#include "platform/Notices.h"
 
 #include <QHostInfo>
 #include <QTcpSocket>
 
-MailSession::MailSession(QString server, quint16 port, SmtpDialogue dialogue, Prompts& prompts,
+MailSession::MailSession(QString server, quint16 port, SmtpDialogue dialogue, Notices& notices,
                          QObject* parent)
     : QObject(parent), server_(std::move(server)), port_(port), dialogue_(std::move(dialogue)),
-      prompts_(prompts), socket_(new QTcpSocket(this)) {
+      notices_(notices), socket_(new QTcpSocket(this)) {
     stateTimer_.setSingleShot(true);
     closingTimer_.setSingleShot(true);
     connect(&stateTimer_, &QTimer::timeout, this, [this] { step([this] { return dialogue_.timedOut(); }); });
@@ -123,10 +123,10 @@ void MailSession::apply(const SmtpDialogue::Actions& actions, bool newState) {
     else if (newState)
         stateTimer_.start(dialogue_.limit()); // each state waits for its own limit
 
-    // The connection is already closing while the box is up, so the server is not kept waiting;
-    // the session ends only once the box is answered, so the next forward's box cannot stack on it.
+    // The box reports and does not wait: the connection closes and the next forward starts while it
+    // is on screen.
     if (actions.box)
-        prompts_.show(actions.box->text, actions.box->caption, actions.box->icon, Prompts::Buttons::Ok);
+        notices_.notify(actions.box->text, actions.box->caption, actions.box->icon);
 }
 
 void MailSession::onReadyRead() {

@@ -8,19 +8,20 @@
 
 #include <chrono>
 
-class Prompts;
+class Notices;
 class QTcpSocket;
 
 // One mail delivery over its own socket on the window thread: the socket's notifications drive the
-// dialogue, and nothing waits or blocks. The session ends (ended()) once the connection is closed
-// and any box has been answered.
+// dialogue, and nothing waits or blocks. A failure box is shown without waiting for its answer, and
+// the session ends (ended()) as soon as the connection is closed, so the next mail goes out while
+// the box is still on screen.
 class MailSession final : public QObject {
     Q_OBJECT
 public:
     // How long a closing connection may take to hand over what is left to send before it is cut.
     static constexpr std::chrono::milliseconds kClosingLimit = std::chrono::seconds(10);
 
-    MailSession(QString server, quint16 port, SmtpDialogue dialogue, Prompts& prompts,
+    MailSession(QString server, quint16 port, SmtpDialogue dialogue, Notices& notices,
                 QObject* parent = nullptr);
     ~MailSession() override;
 
@@ -51,11 +52,11 @@ private:
     QString server_;
     quint16 port_;
     SmtpDialogue dialogue_;
-    Prompts& prompts_;
+    Notices& notices_;
     QTcpSocket* socket_;
     QTimer stateTimer_;
     QTimer closingTimer_;
-    int stepDepth_ = 0; // steps under way; a box's event loop can start one inside another
+    int stepDepth_ = 0; // steps under way
     bool closing_ = false;
     bool closed_ = false;
     bool endedSent_ = false;

@@ -87,7 +87,7 @@ TEST(ForwardIfMail, ForwardsMailRequestsToTheAliasAddressAndNothingElse) {
         const Delivered d = deliveredOf(server.received(0));
         EXPECT_EQ(d.recipient, c.recipient) << c.name;
         EXPECT_EQ(d.body, c.body + QString(mailtest::kTextField - c.text.size(), u'\u3000')) << c.name;
-        EXPECT_TRUE(rig.prompts.shown.empty()) << c.name;
+        EXPECT_TRUE(rig.notices.shown.empty()) << c.name;
     }
 }
 

@@ -64,11 +64,10 @@ struct SessionRig : mailtest::ForwarderRig {
     SessionRig() { addressBook("1\r\n\"12\"\r\n\"hanako@example.com\"\r\n"); }
 
     void expectOneBox(const QString& text, const QString& caption, Prompts::Icon icon, const char* name) {
-        ASSERT_EQ(prompts.shown.size(), 1u) << name;
-        EXPECT_EQ(prompts.shown[0].text, text) << name;
-        EXPECT_EQ(prompts.shown[0].caption, caption) << name;
-        EXPECT_EQ(prompts.shown[0].icon, icon) << name;
-        EXPECT_EQ(prompts.shown[0].buttons, Prompts::Buttons::Ok) << name;
+        ASSERT_EQ(notices.shown.size(), 1u) << name;
+        EXPECT_EQ(notices.shown[0].text, text) << name;
+        EXPECT_EQ(notices.shown[0].caption, caption) << name;
+        EXPECT_EQ(notices.shown[0].icon, icon) << name;
     }
     void expectErrorBox(const QString& text, const char* name) {
         expectOneBox(text, u"Error"_s, Prompts::Icon::Critical, name);
@@ -93,7 +92,7 @@ TEST(MailSession, SendsTheWholeDialogueByteForByteAndCloses) {
         rig.start(server.port()).ForwardIfMail(page(u"&12&Hi"_s));
         ASSERT_TRUE(rig.settle(server)) << c.name;
         EXPECT_EQ(server.received(0), kHappy) << c.name;
-        EXPECT_TRUE(rig.prompts.shown.empty()) << c.name;
+        EXPECT_TRUE(rig.notices.shown.empty()) << c.name;
     }
 }
 
@@ -127,7 +126,7 @@ TEST(MailSession, HeloAndEnvelopeTakeTheirValuesOnOneLine) {
             << c.name << "\n"
             << server.received(0).left(120).data();
         EXPECT_TRUE(server.received(0).endsWith("\r\n.\r\nQUIT\r\n")) << c.name;
-        EXPECT_TRUE(rig.prompts.shown.empty()) << c.name;
+        EXPECT_TRUE(rig.notices.shown.empty()) << c.name;
     }
 }
 
@@ -255,7 +254,7 @@ TEST(MailSession, AcceptsRepliesCutAtEveryBytePosition) {
     ASSERT_EQ(server.connectionCount(), static_cast<int>(scripts.size()));
     for (int i = 0; i < server.connectionCount(); ++i)
         EXPECT_EQ(server.received(i), kHappy) << "connection " << i;
-    EXPECT_TRUE(rig.prompts.shown.empty());
+    EXPECT_TRUE(rig.notices.shown.empty());
 }
 
 // The server resets the connection while the mail text is still going out.
@@ -281,7 +280,7 @@ TEST(MailSession, SendsAMailOfAnyLengthWhole) {
     mailtest::writeFile(rig.dir.path(), u"signature.dat"_s, signature);
     rig.start(server.port()).ForwardIfMail(page(u"&12&Hi"_s));
     ASSERT_TRUE(rig.settle(server));
-    EXPECT_TRUE(rig.prompts.shown.empty());
+    EXPECT_TRUE(rig.notices.shown.empty());
     EXPECT_TRUE(server.received(0).endsWith(QByteArray("\x1B(J\r\n\r\n" + signature + "\r\n.\r\n" + kQuit)));
 }
 

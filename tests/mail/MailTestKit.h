@@ -2,7 +2,7 @@
 
 #include "mail/MailForwarder.h"
 #include "support/FakeClock.h"
-#include "support/PromptRecorder.h"
+#include "support/NoticeRecorder.h"
 #include "support/QtPrinting.h"
 #include "support/ScriptedSmtpServer.h"
 
@@ -67,7 +67,7 @@ struct ForwarderRig {
     QString server = QStringLiteral("127.0.0.1");
     QString mailAddress = QStringLiteral("taro@example.jp");
     qint16 signature = 0;
-    PromptRecorder prompts;
+    NoticeRecorder notices;
     FakeClock clock{QDateTime(QDate(2026, 12, 20), QTime(10, 30, 0))};
     std::unique_ptr<MailForwarder> forwarder;
 
@@ -76,7 +76,7 @@ struct ForwarderRig {
     }
 
     MailForwarder& start(quint16 port, SmtpLimits limits = {}) {
-        forwarder = std::make_unique<MailForwarder>(MailSettings{server, mailAddress, signature}, prompts,
+        forwarder = std::make_unique<MailForwarder>(MailSettings{server, mailAddress, signature}, notices,
                                                     clock, dir.path(), MailDelivery{port, limits});
         return *forwarder;
     }
