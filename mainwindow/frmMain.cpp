@@ -12,6 +12,7 @@
 #include "platform/InstanceLock.h"
 #include "platform/ProgramEnd.h"
 #include "platform/Prompts.h"
+#include "print/ChannelPrinter.h"
 #include "store/BusyCursor.h"
 #include "store/ListWidgetLines.h"
 #include "store/MessageList.h"
@@ -182,6 +183,7 @@ void frmMain::connectChannelsAndList() {
     listLines_ = std::make_unique<ListWidgetLines>(*List1);
     pane_ = std::make_unique<MessagePane>(*Picture1);
     busyCursor_ = std::make_unique<BusyCursor>();
+    printer_ = std::make_unique<ChannelPrinter>(*channels_, s_.printerDialog, s_.prompts, busyCursor_.get(), this);
     messageList_->attach(*listLines_, *pane_, busyCursor_.get());
 
     // Every change of the selection, by the user or by the program, shows the selected message.
@@ -525,6 +527,8 @@ void frmMain::attachNewMessageCheck(NewMessageCheck* check) {
     mnuOptionCheck->setEnabled(check != nullptr);
     tbCheck->setEnabled(check != nullptr);
 }
+
+void frmMain::PrintChannel() { printer_->PrintChannel(); }
 
 void frmMain::CheckNewMessages() {
     if (newMessages_)

@@ -32,6 +32,8 @@ class MessagePane;
 class BusyCursor;
 class frmFind;
 class NewMessageCheck;
+class ChannelPrinter;
+class PrinterDialog;
 
 // What the main window works with; built once by the application and passed in.
 struct MainServices {
@@ -44,6 +46,8 @@ struct MainServices {
     InstanceLock& instance;
     Channels& channels;
     MessageList& messageList;
+    // The printer dialog; the system's when none is given.
+    PrinterDialog* printerDialog = nullptr;
 };
 
 // The main window: the channel tree, the message list, the message pane, the toolbar and the status
@@ -151,6 +155,8 @@ public slots:
     void SelectChannel(QTreeWidgetItem* node);
     // Reads the card now and hands on what is new.
     void CheckNewMessages();
+    // Prints the current channel's messages.
+    void PrintChannel();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -185,6 +191,7 @@ private:
     std::unique_ptr<ListWidgetLines> listLines_;
     std::unique_ptr<MessagePane> pane_;
     std::unique_ptr<BusyCursor> busyCursor_;
+    std::unique_ptr<ChannelPrinter> printer_;
     QPointer<frmFind> findDialog_;
     bool treeBuildQueued_ = false;
     NewMessageCheck* newMessages_ = nullptr;

@@ -31,7 +31,7 @@ void frmMain::createMenus() {
     // ﾌｧｲﾙ(&F), ahead of the Edit menu.
     mnuFile = menuOf(bar, QStringLiteral("mnuFile"), QStringLiteral("ﾌｧｲﾙ(&F)"));
     mnuFilePrint = entry(mnuFile, QStringLiteral("mnuFilePrint"), QStringLiteral("ﾒｯｾｰｼﾞ印刷(&P)"));
-    mnuFilePrint->setEnabled(false); // printing the channel attaches here
+    connect(mnuFilePrint, &QAction::triggered, this, &frmMain::PrintChannel);
     mnuFile->addSeparator();
     mnuFileClose = entry(mnuFile, QStringLiteral("mnuFileClose"), QStringLiteral("閉じる(&Q)"));
     connect(mnuFileClose, &QAction::triggered, this, &QWidget::close);

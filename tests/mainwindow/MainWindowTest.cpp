@@ -65,7 +65,7 @@ TEST(MainWindowMenus, HoldTheFourMenusWithTheirEntries) {
         QStringList lines;
     } cases[] = {
         {w.window->mnuFile,
-         {QStringLiteral("ﾒｯｾｰｼﾞ印刷(&P) (off)"), QStringLiteral("-"), QStringLiteral("閉じる(&Q)")}},
+         {QStringLiteral("ﾒｯｾｰｼﾞ印刷(&P)"), QStringLiteral("-"), QStringLiteral("閉じる(&Q)")}},
         {w.window->mnuEdit,
          {QStringLiteral("ﾒｯｾｰｼﾞ削除(&D)"), QStringLiteral("ﾒｯｾｰｼﾞ保護(&R)"), QStringLiteral("-"),
           QStringLiteral("ﾒｯｾｰｼﾞ検索(&S)")}},
