@@ -1,7 +1,7 @@
 #include "app/frmInform.h"
 
-#include "mainwindow/Icons.h"
 #include "ui/Fonts.h"
+#include "ui/Pictures.h"
 #include "ui/Twips.h"
 
 #include <QLabel>
@@ -27,7 +27,7 @@ frmInform::frmInform(QWidget* parent)
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setPixmap(icons::arrivalPicture());
+    Image1->setPixmap(Pictures::arrivalPicture());
     Image1->setGeometry(twips::rect(315, 570, 480, 480));
 
     Command1 = new QPushButton(QStringLiteral("ＯＫ"), this);

@@ -2,7 +2,7 @@
 
 #include "channels/ChannelNodes.h"
 #include "channels/Favorites.h"
-#include "mainwindow/Icons.h"
+#include "ui/Pictures.h"
 
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -13,9 +13,9 @@ namespace channeltree {
 namespace {
 
 // The tree's picture numbers are those of the icon list.
-static_assert(channelpictures::ClosedGroup == icons::ClosedGroup);
-static_assert(channelpictures::OpenGroup == icons::OpenGroup);
-static_assert(channelpictures::Channel == icons::Channel);
+static_assert(channelpictures::ClosedGroup == Pictures::ClosedGroup);
+static_assert(channelpictures::OpenGroup == Pictures::OpenGroup);
+static_assert(channelpictures::Channel == Pictures::Channel);
 
 void setPicture(QTreeWidgetItem* node, int number) {
     node->setData(0, PictureRole, number);
@@ -38,12 +38,12 @@ QIcon picture(int number) {
     if (number != channelpictures::ClosedGroup && number != channelpictures::OpenGroup &&
         number != channelpictures::Channel)
         return {};
-    return icons::picture(number);
+    return Pictures::picture(number);
 }
 
 void BuildChannelTree(QTreeWidget& tree, FavoritesTable& favorites, const QString& path) {
     tree.clear();
-    tree.setIconSize(QSize(icons::kPictureSize, icons::kPictureSize));
+    tree.setIconSize(QSize(Pictures::kPictureSize, Pictures::kPictureSize));
 
     std::array<QTreeWidgetItem*, kFixedChannelNodes.size() + 1> nodes{};
     for (const FixedChannelNode& n : kFixedChannelNodes)

@@ -1,9 +1,9 @@
 #include "mainwindow/frmFind.h"
 
 #include "channels/Channels.h"
-#include "mainwindow/Icons.h"
 #include "store/MessageList.h"
 #include "ui/Fonts.h"
+#include "ui/Pictures.h"
 #include "ui/Twips.h"
 
 #include <QLabel>
@@ -52,7 +52,7 @@ frmFind::frmFind(Channels& channels, MessageList& list, QWidget* parent)
     Image1->setObjectName(QStringLiteral("Image1"));
     const QRect imageRect = twips::rect(480, 630, 480, 480);
     Image1->setGeometry(imageRect);
-    Image1->setPixmap(icons::pixmap(icons::Find, imageRect.width()));
+    Image1->setPixmap(Pictures::pixmap(Pictures::Find, imageRect.width()));
 
     connect(Command1, &QPushButton::clicked, this, &frmFind::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &frmFind::Command2_Click);

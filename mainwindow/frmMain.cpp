@@ -5,7 +5,6 @@
 #include "channels/Channels.h"
 #include "channels/Favorites.h"
 #include "app/NewMessageCheck.h"
-#include "mainwindow/Icons.h"
 #include "mainwindow/MainLayout.h"
 #include "mainwindow/frmFind.h"
 #include "platform/Clock.h"
@@ -19,6 +18,7 @@
 #include "store/MessageStore.h"
 #include "ui/Fonts.h"
 #include "ui/PictureBox.h"
+#include "ui/Pictures.h"
 #include "ui/Twips.h"
 #include "viewer/MessagePane.h"
 
@@ -66,7 +66,7 @@ frmMain::frmMain(MainServices services, QWidget* parent) : QMainWindow(parent), 
     createEditActions();
     connectChannelsAndList();
     createMenus();
-    setWindowIcon(icons::windowIcon());
+    setWindowIcon(Pictures::windowIcon());
     setMinimumWidth(twips::toPixels(MainLayout::kMinimumWidth - kPaneAllowance));
     // Precise, so that every tick falls in a minute of its own and no multiple of "Check" is passed over.
     Timer1->setTimerType(Qt::PreciseTimer);
@@ -216,13 +216,14 @@ void frmMain::createEditActions() {
     connect(mnuEditRec, &QAction::triggered, this, &frmMain::ToggleProtection);
     connect(mnuEditFind, &QAction::triggered, this, &frmMain::ShowFindDialog);
 
-    tbBackMsg = addToolButton(QStringLiteral("BackMsg"), QStringLiteral("１つ前のﾒｯｾｰｼﾞ"), icons::BackMessage);
-    tbForwardMsg =
-        addToolButton(QStringLiteral("ForwardMsg"), QStringLiteral("１つ後のﾒｯｾｰｼﾞ"), icons::ForwardMessage);
+    tbBackMsg =
+        addToolButton(QStringLiteral("BackMsg"), QStringLiteral("１つ前のﾒｯｾｰｼﾞ"), Pictures::BackMessage);
+    tbForwardMsg = addToolButton(QStringLiteral("ForwardMsg"), QStringLiteral("１つ後のﾒｯｾｰｼﾞ"),
+                                 Pictures::ForwardMessage);
     tbToolBar->addSeparator();
-    tbSave = addToolButton(QStringLiteral("Save"), QStringLiteral("ﾒｯｾｰｼﾞ保護"), icons::Protect);
-    tbDelete = addToolButton(QStringLiteral("Delete"), QStringLiteral("ﾒｯｾｰｼﾞ削除"), icons::Delete);
-    tbFind = addToolButton(QStringLiteral("Find"), QStringLiteral("ﾒｯｾｰｼﾞ検索"), icons::Find);
+    tbSave = addToolButton(QStringLiteral("Save"), QStringLiteral("ﾒｯｾｰｼﾞ保護"), Pictures::Protect);
+    tbDelete = addToolButton(QStringLiteral("Delete"), QStringLiteral("ﾒｯｾｰｼﾞ削除"), Pictures::Delete);
+    tbFind = addToolButton(QStringLiteral("Find"), QStringLiteral("ﾒｯｾｰｼﾞ検索"), Pictures::Find);
     connect(tbBackMsg, &QAction::triggered, this, &frmMain::ShowPreviousMessage);
     connect(tbForwardMsg, &QAction::triggered, this, &frmMain::ShowNextMessage);
     connect(tbSave, &QAction::triggered, this, &frmMain::ToggleProtection);
@@ -232,7 +233,7 @@ void frmMain::createEditActions() {
 
 // Each button shows its picture of imlIcons.
 QAction* frmMain::addToolButton(const QString& key, const QString& tip, int picture) {
-    QAction* action = tbToolBar->addAction(icons::picture(picture), tip);
+    QAction* action = tbToolBar->addAction(Pictures::picture(picture), tip);
     action->setObjectName(key);
     action->setData(key);
     action->setToolTip(tip);

@@ -1,7 +1,7 @@
 // The main window's menu bar and the toolbar buttons beyond those of the message list.
 #include "mainwindow/frmMain.h"
 
-#include "mainwindow/Icons.h"
+#include "ui/Pictures.h"
 
 #include <QAction>
 #include <QMenu>
@@ -123,19 +123,19 @@ void frmMain::createMenus() {
 
     // The toolbar: the list's buttons (BackMsg, ForwardMsg, Save, Delete, Find) come first.
     tbToolBar->addSeparator();
-    tbCheck = addToolButton(QStringLiteral("Check"), QStringLiteral("新着ﾒｯｾｰｼﾞのﾁｪｯｸ"), icons::CheckNew);
+    tbCheck = addToolButton(QStringLiteral("Check"), QStringLiteral("新着ﾒｯｾｰｼﾞのﾁｪｯｸ"), Pictures::CheckNew);
     connect(tbCheck, &QAction::triggered, this, &frmMain::CheckNewMessages);
     tbToolBar->addSeparator();
     // The display buttons open their windows without touching "Size" or the marks; they attach when
     // the display windows do.
-    tbSmallBoard =
-        addToolButton(QStringLiteral("SmallBoard"), QStringLiteral("スクロール表示（小）"), icons::SmallScrollBoard);
-    tbBigBoard =
-        addToolButton(QStringLiteral("BigBoard"), QStringLiteral("スクロール表示（大）"), icons::LargeScrollBoard);
-    tbSmallPanel =
-        addToolButton(QStringLiteral("SmallPanel"), QStringLiteral("フラッシュ表示（小）"), icons::SmallFlashPanel);
-    tbBigPanel =
-        addToolButton(QStringLiteral("BigPanel"), QStringLiteral("フラッシュ表示（大）"), icons::LargeFlashPanel);
+    tbSmallBoard = addToolButton(QStringLiteral("SmallBoard"), QStringLiteral("スクロール表示（小）"),
+                                 Pictures::SmallScrollBoard);
+    tbBigBoard = addToolButton(QStringLiteral("BigBoard"), QStringLiteral("スクロール表示（大）"),
+                               Pictures::LargeScrollBoard);
+    tbSmallPanel = addToolButton(QStringLiteral("SmallPanel"), QStringLiteral("フラッシュ表示（小）"),
+                                 Pictures::SmallFlashPanel);
+    tbBigPanel = addToolButton(QStringLiteral("BigPanel"), QStringLiteral("フラッシュ表示（大）"),
+                               Pictures::LargeFlashPanel);
     for (QAction* later : {tbSmallBoard, tbBigBoard, tbSmallPanel, tbBigPanel})
         later->setEnabled(false);
 

@@ -60,6 +60,12 @@ QString inCurrentDirectory(const QString& fileName) {
 
 #ifdef _WIN32
 
+// PlaySound keeps no state of its own between plays.
+class SystemSound::Player final {};
+
+SystemSound::SystemSound() = default;
+SystemSound::~SystemSound() = default;
+
 Sound::Outcome SystemSound::playWaveFile(const QString& fileName) {
     const QString path = inCurrentDirectory(fileName);
     if (QFileInfo(path).isFile()) {
@@ -83,44 +89,32 @@ constexpr std::chrono::seconds kEndGrace{3};
 // How long a sound of unknown length (the desktop's notification sound) may take at most.
 constexpr std::chrono::seconds kUnknownLengthLimit{15};
 
-// The player of the process. libcanberra's ALSA player thread may still be running its last
-// instructions after it has reported the end of a sound, and destroying the context unloads the
-// player module under it; so the context, and the record of the sounds awaited that its reports
-// reach, live as long as the process.
-class Player final {
+// The reports of the player's own thread: which sounds are awaited and how those that ended did.
+// They come possibly more than once for a sound or after the program stopped waiting for it: only the
+// first report of an awaited sound counts.
+struct EndReports {
+    std::mutex mutex;
+    std::condition_variable ended;
+    std::set<uint32_t> awaited;
+    std::map<uint32_t, int> outcome;
+
+    static void onEnded(ca_context*, uint32_t id, int error, void* userdata) {
+        auto* self = static_cast<EndReports*>(userdata);
+        {
+            std::lock_guard lock(self->mutex);
+            if (self->awaited.erase(id) == 0)
+                return;
+            self->outcome[id] = error;
+        }
+        self->ended.notify_all();
+    }
+};
+
+} // namespace
+
+// One libcanberra context, named for the program.
+class SystemSound::Player final {
 public:
-    static Player& instance() {
-        static Player* player = new Player;
-        return *player;
-    }
-
-    bool ready() const { return context_ != nullptr; }
-
-    // Plays one sound and waits for its end, at most `limit`. False when nothing played.
-    bool play(ca_proplist* props, std::chrono::milliseconds limit) {
-        std::unique_lock lock(mutex_);
-        const uint32_t id = nextId_++;
-        awaited_.insert(id);
-        lock.unlock();
-        if (ca_context_play_full(context_, id, props, &Player::onEnded, this) != CA_SUCCESS) {
-            lock.lock();
-            awaited_.erase(id);
-            outcome_.erase(id);
-            return false;
-        }
-        lock.lock();
-        if (!ended_.wait_for(lock, limit, [&] { return outcome_.count(id) != 0; })) {
-            awaited_.erase(id);
-            lock.unlock();
-            ca_context_cancel(context_, id);
-            return false;
-        }
-        const int error = outcome_[id];
-        outcome_.erase(id);
-        return error == CA_SUCCESS;
-    }
-
-private:
     Player() {
         if (ca_context_create(&context_) != CA_SUCCESS) {
             context_ = nullptr;
@@ -130,31 +124,64 @@ private:
                                 "vorlix", nullptr);
     }
 
-    // Reports come from the player's own thread, possibly more than once for a sound or after the
-    // program stopped waiting for it: only the first report of an awaited sound counts.
-    static void onEnded(ca_context*, uint32_t id, int error, void* userdata) {
-        auto* self = static_cast<Player*>(userdata);
-        {
-            std::lock_guard lock(self->mutex_);
-            if (self->awaited_.erase(id) == 0)
-                return;
-            self->outcome_[id] = error;
+    // libcanberra's ALSA player thread may still be closing its device after it has reported the end
+    // of a sound, and destroying the context unloads the player module under it. So a context that
+    // has started a sound is left, with the reports its thread may still send, to the end of the
+    // process, which follows the end of the application that owns the player; one that never played
+    // is destroyed.
+    ~Player() {
+        if (!context_)
+            return;
+        if (played_)
+            (void)reports_.release();
+        else
+            ca_context_destroy(context_);
+    }
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
+
+    bool ready() const { return context_ != nullptr; }
+
+    // Plays one sound and waits for its end, at most `limit`. False when nothing played.
+    bool play(ca_proplist* props, std::chrono::milliseconds limit) {
+        EndReports& r = *reports_;
+        std::unique_lock lock(r.mutex);
+        played_ = true;
+        const uint32_t id = nextId_++;
+        r.awaited.insert(id);
+        lock.unlock();
+        if (ca_context_play_full(context_, id, props, &EndReports::onEnded, &r) != CA_SUCCESS) {
+            lock.lock();
+            r.awaited.erase(id);
+            r.outcome.erase(id);
+            return false;
         }
-        self->ended_.notify_all();
+        lock.lock();
+        if (!r.ended.wait_for(lock, limit, [&] { return r.outcome.count(id) != 0; })) {
+            r.awaited.erase(id);
+            lock.unlock();
+            ca_context_cancel(context_, id);
+            return false;
+        }
+        const int error = r.outcome[id];
+        r.outcome.erase(id);
+        return error == CA_SUCCESS;
     }
 
+private:
     ca_context* context_ = nullptr;
-    std::mutex mutex_;
-    std::condition_variable ended_;
+    std::unique_ptr<EndReports> reports_ = std::make_unique<EndReports>();
     uint32_t nextId_ = 1;
-    std::set<uint32_t> awaited_;
-    std::map<uint32_t, int> outcome_;
+    bool played_ = false;
 };
 
-} // namespace
+SystemSound::SystemSound() : player_(std::make_unique<Player>()) {
+}
+
+SystemSound::~SystemSound() = default;
 
 Sound::Outcome SystemSound::playWaveFile(const QString& fileName) {
-    Player& player = Player::instance();
+    Player& player = *player_;
     if (!player.ready())
         return Outcome::Silent;
     const QString path = inCurrentDirectory(fileName);

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <chrono>
+#include <memory>
 #include <optional>
 
 // Playing a sound, synchronously: the call returns when the sound has ended.
@@ -22,13 +23,23 @@ public:
 };
 
 // The system's player: PlaySound on Windows, libcanberra elsewhere (the sound theme of the desktop
-// for the default sound, the freedesktop theme's "message-new-instant").
+// for the default sound, the freedesktop theme's "message-new-instant"). The application builds one
+// and hands it to whoever plays.
 class SystemSound final : public Sound {
 public:
+    SystemSound();
+    ~SystemSound() override;
+    SystemSound(const SystemSound&) = delete;
+    SystemSound& operator=(const SystemSound&) = delete;
+
     Outcome playWaveFile(const QString& fileName) override;
 
     // The sound event that stands in for a missing file.
     static inline const char* const kDefaultEvent = "message-new-instant";
+
+private:
+    class Player;
+    std::unique_ptr<Player> player_;
 };
 
 // The playing time of a PCM wave file, from its header; nothing when the file is not one.

@@ -4,12 +4,12 @@
 #include "app/Settings.h"
 #include "app/frmInform.h"
 #include "channels/Channels.h"
-#include "store/MessageList.h"
-#include "mainwindow/Icons.h"
 #include "mainwindow/frmMain.h"
 #include "platform/InstanceLock.h"
 #include "platform/Sound.h"
+#include "store/MessageList.h"
 #include "ui/PictureBox.h"
+#include "ui/Pictures.h"
 #include "ui/Twips.h"
 
 #include <QAction>
@@ -127,7 +127,7 @@ TEST(MainWindowMenus, TheToolbarHoldsItsTenButtonsByKey) {
         EXPECT_EQ(a->data().toString(), QLatin1StringView(b.key));
         EXPECT_EQ(a->toolTip(), b.tip);
         EXPECT_EQ(a->isEnabled(), b.enabled);
-        EXPECT_EQ(a->icon().pixmap(16, 16).toImage(), icons::pixmap(b.picture).toImage());
+        EXPECT_EQ(a->icon().pixmap(16, 16).toImage(), Pictures::pixmap(b.picture).toImage());
     }
 }
 
@@ -318,8 +318,8 @@ TEST(MainWindowLayout, FollowsEveryResizeAndIsNeverNarrowerThan3000) {
 
 TEST(MainWindowPictures, AreClearDistinctPicturesOf16Pixels) {
     std::set<QByteArray> seen;
-    for (int n = 1; n <= icons::kPictureCount; ++n) {
-        const QImage image = icons::pixmap(n).toImage();
+    for (int n = 1; n <= Pictures::kPictureCount; ++n) {
+        const QImage image = Pictures::pixmap(n).toImage();
         ASSERT_EQ(image.size(), QSize(16, 16)) << n;
         int opaque = 0;
         std::set<QRgb> colours;
@@ -334,15 +334,15 @@ TEST(MainWindowPictures, AreClearDistinctPicturesOf16Pixels) {
         const QByteArray bytes(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes());
         EXPECT_TRUE(seen.insert(bytes).second) << "picture " << n << " repeats another";
     }
-    EXPECT_EQ(icons::imlIcons().size(), 32);
-    EXPECT_TRUE(icons::picture(0).isNull());
-    EXPECT_TRUE(icons::picture(33).isNull());
-    EXPECT_FALSE(icons::windowIcon().pixmap(32).isNull());
+    EXPECT_EQ(Pictures::imlIcons().size(), 32);
+    EXPECT_TRUE(Pictures::picture(0).isNull());
+    EXPECT_TRUE(Pictures::picture(33).isNull());
+    EXPECT_FALSE(Pictures::windowIcon().pixmap(32).isNull());
 }
 
 TEST(MainWindowPictures, TheWindowShowsItsIcon) {
     Window w;
-    EXPECT_EQ(w.window->windowIcon().pixmap(32).toImage(), icons::windowIcon().pixmap(32).toImage());
+    EXPECT_EQ(w.window->windowIcon().pixmap(32).toImage(), Pictures::windowIcon().pixmap(32).toImage());
 }
 
 } // namespace

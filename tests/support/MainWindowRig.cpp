@@ -106,7 +106,8 @@ void MainWindowRig::clickLine(int row) {
 
 void MainWindowRig::resizeClient(double widthTwips, double heightTwips) {
     const QSize extra = window->size() - window->client->size();
-    window->resize(twips::toPixels(widthTwips) + extra.width(), twips::toPixels(heightTwips) + extra.height());
+    window->resize(twips::toPixels(widthTwips) + extra.width(),
+                   twips::toPixels(heightTwips) + extra.height());
     QTest::qWait(0);
     QApplication::processEvents();
 }

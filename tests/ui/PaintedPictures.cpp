@@ -1,4 +1,6 @@
-#include "mainwindow/Icons.h"
+#include "PaintedPictures.h"
+
+#include "ui/Pictures.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -7,8 +9,12 @@
 #include <functional>
 #include <numbers>
 
-namespace icons {
+// The painting code the pictures were first drawn with, kept here as the reference the picture files
+// are compared against.
+namespace painted {
 namespace {
+
+using P = Pictures::Picture;
 
 // Every picture is drawn on a grid of 16 × 16 units; the painter scales it to the size asked for.
 const QColor kOutline(64, 64, 64);
@@ -164,25 +170,25 @@ void flashPanel(QPainter& p, bool large) {
 
 void draw(QPainter& p, int number) {
     switch (number) {
-    case BackMessage:
+    case P::BackMessage:
         arrow(p, 180, kBlue);
         break;
-    case ForwardMessage:
+    case P::ForwardMessage:
         arrow(p, 0, kBlue);
         break;
-    case Up:
+    case P::Up:
         arrow(p, -90, kGreen);
         break;
-    case Down:
+    case P::Down:
         arrow(p, 90, kGreen);
         break;
-    case BlankPage:
+    case P::BlankPage:
         page(p, QRectF(3, 1.5, 10, 13), false);
         break;
-    case TextPage:
+    case P::TextPage:
         page(p, QRectF(3, 1.5, 10, 13), true);
         break;
-    case Printer:
+    case P::Printer:
         page(p, QRectF(4.5, 1, 7, 6), false);
         p.setPen(outline());
         p.setBrush(QColor(170, 170, 180));
@@ -193,13 +199,13 @@ void draw(QPainter& p, int number) {
         p.setBrush(kGreen);
         p.drawEllipse(QPointF(12.5, 8.5), 0.8, 0.8);
         break;
-    case Envelope:
+    case P::Envelope:
         envelope(p, QRectF(1.5, 4, 13, 9), false);
         break;
-    case OpenEnvelope:
+    case P::OpenEnvelope:
         envelope(p, QRectF(1.5, 6, 13, 8), true);
         break;
-    case AddressBook:
+    case P::AddressBook:
         p.setPen(outline());
         p.setBrush(kBlue);
         p.drawRect(QRectF(3.5, 1.5, 10, 13));
@@ -209,7 +215,7 @@ void draw(QPainter& p, int number) {
         for (double y = 3; y < 14; y += 3)
             p.drawLine(QPointF(2, y), QPointF(4.5, y));
         break;
-    case Gear: {
+    case P::Gear: {
         p.setPen(outline());
         p.setBrush(QColor(150, 150, 160));
         for (int i = 0; i < 8; ++i) {
@@ -224,7 +230,7 @@ void draw(QPainter& p, int number) {
         p.drawEllipse(QPointF(8, 8), 2, 2);
         break;
     }
-    case Question:
+    case P::Question:
         p.setPen(outline());
         p.setBrush(kBlue);
         p.drawEllipse(QPointF(8, 8), 6.8, 6.8);
@@ -234,19 +240,19 @@ void draw(QPainter& p, int number) {
         p.drawLine(QPointF(8, 8.6), QPointF(8, 9.6));
         p.drawPoint(QPointF(8, 12));
         break;
-    case ClosedGroup:
+    case P::ClosedGroup:
         folder(p, false);
         break;
-    case OpenGroup:
+    case P::OpenGroup:
         folder(p, true);
         break;
-    case Pager:
+    case P::Pager:
         pager(p, QRectF(2, 3, 12, 10));
         break;
-    case Channel:
+    case P::Channel:
         page(p, QRectF(3, 1.5, 10, 13), true, kBlue);
         break;
-    case Unread: {
+    case P::Unread: {
         // A note: the list's mark of an unread message.
         p.setPen(outline(1.4, kRed));
         p.drawLine(QPointF(10.5, 2), QPointF(10.5, 11));
@@ -256,17 +262,17 @@ void draw(QPainter& p, int number) {
         p.drawEllipse(QPointF(8.5, 11.5), 2.5, 2);
         break;
     }
-    case Read:
+    case P::Read:
         p.setPen(outline(2.2, kGreen));
         p.drawPolyline(QPolygonF({{2.5, 8.5}, {6.5, 12.5}, {13.5, 3.5}}));
         break;
-    case SmallFlashPanel:
+    case P::SmallFlashPanel:
         flashPanel(p, false);
         break;
-    case LargeFlashPanel:
+    case P::LargeFlashPanel:
         flashPanel(p, true);
         break;
-    case ClockFace:
+    case P::ClockFace:
         p.setPen(outline());
         p.setBrush(kPaper);
         p.drawEllipse(QPointF(8, 8), 6.8, 6.8);
@@ -274,7 +280,7 @@ void draw(QPainter& p, int number) {
         p.drawLine(QPointF(8, 8), QPointF(8, 3.5));
         p.drawLine(QPointF(8, 8), QPointF(11, 9.5));
         break;
-    case Bell: {
+    case P::Bell: {
         QPainterPath bell;
         bell.moveTo(3, 12);
         bell.cubicTo(5, 10, 4, 3, 8, 3);
@@ -287,7 +293,7 @@ void draw(QPainter& p, int number) {
         p.drawLine(QPointF(8, 1.5), QPointF(8, 3));
         break;
     }
-    case Calendar:
+    case P::Calendar:
         p.setPen(outline());
         p.setBrush(kPaper);
         p.drawRect(QRectF(1.5, 2.5, 13, 12));
@@ -299,26 +305,26 @@ void draw(QPainter& p, int number) {
             for (int col = 0; col < 4; ++col)
                 p.drawRect(QRectF(3 + col * 3, 7 + row * 2.5, 1.5, 1.5));
         break;
-    case SmallScrollBoard:
+    case P::SmallScrollBoard:
         board(p, false);
         break;
-    case LargeScrollBoard:
+    case P::LargeScrollBoard:
         board(p, true);
         break;
-    case Protect:
+    case P::Protect:
         lock(p, true);
         break;
-    case Unprotect:
+    case P::Unprotect:
         lock(p, false);
         break;
-    case Find:
+    case P::Find:
         p.setPen(outline(2.4, QColor(120, 80, 40)));
         p.drawLine(QPointF(10, 10), QPointF(14.5, 14.5));
         p.setPen(outline(1.3));
         p.setBrush(QColor(200, 230, 255));
         p.drawEllipse(QPointF(6.5, 6.5), 4.8, 4.8);
         break;
-    case Favourite: {
+    case P::Favourite: {
         QPolygonF star;
         for (int i = 0; i < 10; ++i) {
             const double radius = i % 2 == 0 ? 7 : 3;
@@ -330,7 +336,7 @@ void draw(QPainter& p, int number) {
         p.drawPolygon(star);
         break;
     }
-    case Delete:
+    case P::Delete:
         p.setPen(outline(3.6, kRed.darker(140)));
         p.drawLine(QPointF(3.5, 3.5), QPointF(12.5, 12.5));
         p.drawLine(QPointF(12.5, 3.5), QPointF(3.5, 12.5));
@@ -338,7 +344,7 @@ void draw(QPainter& p, int number) {
         p.drawLine(QPointF(3.5, 3.5), QPointF(12.5, 12.5));
         p.drawLine(QPointF(12.5, 3.5), QPointF(3.5, 12.5));
         break;
-    case CheckNew:
+    case P::CheckNew:
         // A letter going down into the pager.
         pager(p, QRectF(1.5, 8, 13, 7.5));
         envelope(p, QRectF(4.5, 0.5, 7, 5), false);
@@ -347,7 +353,7 @@ void draw(QPainter& p, int number) {
         p.drawLine(QPointF(13.5, 6.5), QPointF(11.8, 4.8));
         p.drawLine(QPointF(13.5, 6.5), QPointF(15.2, 4.8));
         break;
-    case Information:
+    case P::Information:
         p.setPen(outline());
         p.setBrush(kBlue);
         p.drawEllipse(QPointF(8, 8), 6.8, 6.8);
@@ -372,33 +378,12 @@ QPixmap render(int pixels, const std::function<void(QPainter&)>& paint) {
 
 } // namespace
 
-QPixmap pixmap(int number, int pixels) {
-    if (number < 1 || number > kPictureCount)
-        return {};
+QPixmap picture(int number, int pixels) {
     return render(pixels, [number](QPainter& p) { draw(p, number); });
 }
 
-QIcon picture(int number) {
-    if (number < 1 || number > kPictureCount)
-        return {};
-    QIcon icon;
-    icon.addPixmap(pixmap(number, kPictureSize));
-    icon.addPixmap(pixmap(number, 2 * kPictureSize));
-    return icon;
-}
-
-QList<QIcon> imlIcons() {
-    QList<QIcon> list;
-    for (int n = 1; n <= kPictureCount; ++n)
-        list.append(picture(n));
-    return list;
-}
-
-QIcon windowIcon() {
-    QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128})
-        icon.addPixmap(render(size, [](QPainter& p) { pager(p, QRectF(1, 2.5, 14, 11)); }));
-    return icon;
+QPixmap windowIcon(int pixels) {
+    return render(pixels, [](QPainter& p) { pager(p, QRectF(1, 2.5, 14, 11)); });
 }
 
 QPixmap arrivalPicture() {
@@ -408,4 +393,4 @@ QPixmap arrivalPicture() {
     });
 }
 
-} // namespace icons
+} // namespace painted

@@ -1,0 +1,109 @@
+#include "ui/Pictures.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <array>
+
+// The resource file lies in a static library: nothing would pull it into the program unless it is
+// named once.
+static void loadPictureResources() {
+    static const bool loaded = [] {
+        Q_INIT_RESOURCE(vorlix);
+        return true;
+    }();
+    (void)loaded;
+}
+
+namespace {
+
+// The file of each picture, by number from 1; the file names begin with the number.
+constexpr std::array<const char*, Pictures::kPictureCount> kFiles = {
+    "01-back-message",
+    "02-forward-message",
+    "03-up",
+    "04-down",
+    "05-blank-page",
+    "06-text-page",
+    "07-printer",
+    "08-envelope",
+    "09-open-envelope",
+    "10-address-book",
+    "11-gear",
+    "12-question",
+    "13-closed-group",
+    "14-open-group",
+    "15-pager",
+    "16-channel",
+    "17-unread",
+    "18-read",
+    "19-small-flash-panel",
+    "20-large-flash-panel",
+    "21-clock-face",
+    "22-bell",
+    "23-calendar",
+    "24-small-scroll-board",
+    "25-large-scroll-board",
+    "26-protect",
+    "27-unprotect",
+    "28-find",
+    "29-favourite",
+    "30-delete",
+    "31-check-new",
+    "32-information",
+};
+
+} // namespace
+
+QString Pictures::path(int number) {
+    if (number < 1 || number > kPictureCount)
+        return {};
+    return u":/pictures/" + QLatin1StringView(kFiles[static_cast<size_t>(number - 1)]) + u".svg";
+}
+
+QPixmap Pictures::render(const QString& svgPath, int pixels) {
+    loadPictureResources();
+    if (!QFile::exists(svgPath))
+        return {};
+    QSvgRenderer renderer(svgPath);
+    if (!renderer.isValid())
+        return {};
+    QPixmap image(pixels, pixels);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&p);
+    return image;
+}
+
+QPixmap Pictures::pixmap(int number, int pixels) {
+    const QString file = path(number);
+    return file.isEmpty() ? QPixmap() : render(file, pixels);
+}
+
+QIcon Pictures::picture(int number) {
+    if (number < 1 || number > kPictureCount)
+        return {};
+    QIcon icon;
+    icon.addPixmap(pixmap(number, kPictureSize));
+    icon.addPixmap(pixmap(number, 2 * kPictureSize));
+    return icon;
+}
+
+QList<QIcon> Pictures::imlIcons() {
+    QList<QIcon> list;
+    for (int n = 1; n <= kPictureCount; ++n)
+        list.append(picture(n));
+    return list;
+}
+
+QIcon Pictures::windowIcon() {
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128})
+        icon.addPixmap(render(kWindowIconPath, size));
+    return icon;
+}
+
+QPixmap Pictures::arrivalPicture() {
+    return render(kArrivalPath, 32);
+}
