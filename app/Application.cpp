@@ -3,6 +3,7 @@
 #include "app/MessageForwarder.h"
 #include "app/NewMessageCheck.h"
 #include "app/Settings.h"
+#include "app/SettingsFormat.h"
 #include "app/frmInform.h"
 #include "card/CardConnection.h"
 #include "card/SystemCardDevice.h"
@@ -27,7 +28,7 @@
 #include <QTranslator>
 
 struct Application::Parts {
-    QSettings store{QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Vorlix"),
+    QSettings store{SettingsFormat::format(), QSettings::UserScope, QStringLiteral("Vorlix"),
                     QStringLiteral("Vorlix")};
     Settings settings{store};
     SystemVolumeLabels labels{&store};

@@ -11,9 +11,10 @@ const QString kSettingsSection = QStringLiteral("Settings");
 const QString kPagerSection = QStringLiteral("Pager");
 
 QString storedText(const QVariant& value) {
-    // An INI file edited by hand may hold a bare comma list; it is still one text.
+    // The program's own store reads every value as the text of its line; a store in Qt's INI format
+    // reads a bare comma list as a list, which is still one text.
     if (value.typeId() == QMetaType::QStringList)
-        return value.toStringList().join(QStringLiteral(", "));
+        return value.toStringList().join(u',');
     return value.toString();
 }
 
@@ -121,7 +122,7 @@ void Settings::readOptions() {
     MapType = readText(QStringLiteral("MapType"), QStringLiteral("使用しない"));
 }
 
-void Settings::writeOptions() {
+bool Settings::writeOptions() {
     auto put = [this](const char* key, const QString& value) {
         store_.setValue(kPagerSection + u'/' + QLatin1StringView(key), value);
     };
@@ -139,5 +140,9 @@ void Settings::writeOptions() {
     put("SepalateType", SepalateType);
     put("TimeLag", QString::number(TimeLag));
     put("MapType", MapType);
+    // The placement written before and the options reach the store here, or the status says why not.
     store_.sync();
+    return store_.status() == QSettings::NoError;
 }
+
+QString Settings::storeLocation() const { return store_.fileName(); }

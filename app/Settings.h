@@ -22,7 +22,11 @@ public:
 
     // The fourteen options, read and written in the order of their keys.
     void readOptions();
-    void writeOptions();
+    // Writes the options and saves the store (with the placement written before). False when the
+    // store could not be saved.
+    bool writeOptions();
+    // Where the store lies, for telling the user.
+    QString storeLocation() const;
 
     // The options in memory, named by their keys.
     QString Size = QStringLiteral("small");

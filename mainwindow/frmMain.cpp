@@ -422,8 +422,12 @@ void frmMain::shutdown() {
     s_.card.closeDriver();
     // 5. The map program's window (when one was connected).
     MapConnectionOpen = false;
-    // 6. The options.
-    s_.settings.writeOptions();
+    // 6. The options. When the store cannot be saved (a full disk) the user is told once; the program
+    // still ends.
+    if (!s_.settings.writeOptions())
+        s_.prompts.show(QStringLiteral("設定を保存できませんでした。ディスクの空きを確かめてください。\n") +
+                            s_.settings.storeLocation(),
+                        QStringLiteral("Vorlix"), Prompts::Icon::Exclamation, Prompts::Buttons::Ok);
     Timer1->stop();
 }
 

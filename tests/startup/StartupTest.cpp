@@ -5,6 +5,9 @@
 #include "app/MessageForwarder.h"
 #include "app/NewMessageCheck.h"
 #include "app/Settings.h"
+#include "app/SettingsFormat.h"
+#include "channels/Favorites.h"
+#include "mail/AddressBook.h"
 #include "card/CardConnection.h"
 #include "card/SystemCardDevice.h"
 #include "mainwindow/frmMain.h"
@@ -24,6 +27,9 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,7 +41,7 @@ struct Start {
     QString settingsPath = dir.filePath(QStringLiteral("Vorlix.conf"));
     QString lockPath = dir.filePath(QStringLiteral("vorlix.lock"));
     QString cardPath = dir.filePath(QStringLiteral("card"));
-    QSettings store{settingsPath, QSettings::IniFormat};
+    QSettings store{settingsPath, SettingsFormat::format()};
     Settings settings{store};
     FolderVolumeLabels labels;
     SystemCardDevice device{labels};
@@ -62,7 +68,7 @@ struct Start {
         window = std::make_unique<frmMain>(
             MainServices{settings, card, messages, clock, prompts, end, instance, channels, messageList});
     }
-    QSettings reopened() const { return QSettings(settingsPath, QSettings::IniFormat); }
+    QSettings reopened() const { return QSettings(settingsPath, SettingsFormat::format()); }
 };
 
 TEST(Settings, ReadsNumbersAsTheirLeadingDecimal) {
@@ -151,6 +157,79 @@ TEST(Settings, StoredFormsRoundTrip) {
     EXPECT_EQ(store.value(QStringLiteral("Pager/TimeLag")).toString(), QStringLiteral("2"));
     EXPECT_EQ(store.value(QStringLiteral("Pager/Color")).toString(), QStringLiteral("PURPLE"));
     EXPECT_EQ(store.value(QStringLiteral("Pager/MsgNum")).toString(), QStringLiteral("-7"));
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+TEST(Settings, TextsWrittenByHandSurviveAStartAndExit) {
+    // Each text option's line as a user might write it, and the text it holds.
+    struct Case {
+        const char* key;
+        const char* line;
+        const char* text;
+    } cases[] = {
+        {"Server", "a,b", "a,b"},
+        {"MailAddress", "me@x, you@y", "me@x, you@y"},
+        {"Tavicall", R"("q, r")", "q, r"},
+        {"Size", R"(say \"hi\" \\ x)", R"(say "hi" \ x)"},
+        {"Color", "  BLUE;GREEN  ", "BLUE;GREEN"},
+        {"SepalateType", "a=b", "a=b"},
+        {"MapType", "地図, その２", "地図, その２"},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Vorlix.conf"));
+    QByteArray file = "[Pager]\r\n";
+    for (const Case& c : cases)
+        file += QByteArray(c.key) + '=' + c.line + "\r\n";
+    ASSERT_TRUE(writeFile(path, file));
+    for (int run = 1; run <= 2; ++run) {
+        QSettings store(path, SettingsFormat::format());
+        Settings s(store);
+        s.readOptions();
+        const QString read[] = {s.Server, s.MailAddress, s.Tavicall, s.Size, s.Color, s.SepalateType, s.MapType};
+        for (size_t i = 0; i < std::size(cases); ++i)
+            EXPECT_EQ(read[i], QString::fromUtf8(cases[i].text)) << cases[i].key << ", run " << run;
+        EXPECT_TRUE(s.writeOptions());
+    }
+    // What the program writes reads the same in Qt's own INI reader.
+    QSettings qt(path, QSettings::IniFormat);
+    for (const Case& c : cases)
+        EXPECT_EQ(qt.value(u"Pager/" + QLatin1StringView(c.key)).toString(), QString::fromUtf8(c.text)) << c.key;
+}
+
+TEST(Settings, EveryTextComesBackFromItsStoredForm) {
+    const QString texts[] = {QString(),
+                             QStringLiteral(" 50"),
+                             QStringLiteral("trailing\t"),
+                             QStringLiteral("\"quoted\""),
+                             QStringLiteral("back\\slash \\x41"),
+                             QStringLiteral("two\nlines\r"),
+                             QStringLiteral("a,b;c=d"),
+                             QStringLiteral("使用しない"),
+                             QString(QChar(u'\x01')) + QStringLiteral("7f")};
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s.conf"));
+    {
+        QSettings store(path, SettingsFormat::format());
+        for (size_t i = 0; i < std::size(texts); ++i)
+            store.setValue(QStringLiteral("Pager/k%1").arg(i), texts[i]);
+    }
+    QSettings ours(path, SettingsFormat::format());
+    QSettings qt(path, QSettings::IniFormat);
+    for (size_t i = 0; i < std::size(texts); ++i) {
+        const QString key = QStringLiteral("Pager/k%1").arg(i);
+        EXPECT_EQ(SettingsFormat::unescaped(SettingsFormat::escaped(texts[i])), texts[i]) << i;
+        EXPECT_EQ(ours.value(key).toString(), texts[i]) << i;
+        EXPECT_EQ(qt.value(key).toString(), texts[i]) << i;
+    }
 }
 
 TEST(Startup, ReadsTheCardAndStoresEverythingAtExit) {
@@ -271,6 +350,107 @@ TEST(Startup, ALockLeftByACrashedCopyDoesNotBlock) {
     EXPECT_FALSE(second.acquire());
 }
 
+// A small tmpfs of its own, mounted for one test (the tests run as root in CI).
+struct SmallTmpfs {
+    QTemporaryDir mountPoint;
+    QString path = mountPoint.path();
+    bool mounted = false;
+    QString why;
+
+    explicit SmallTmpfs(int kib) {
+        const QByteArray options = "size=" + QByteArray::number(kib) + "k,mode=0700";
+        if (::mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                    options.constData()) == 0)
+            mounted = true;
+        else
+            why = QString::fromLocal8Bit(std::strerror(errno));
+    }
+    ~SmallTmpfs() {
+        if (mounted)
+            ::umount2(QFile::encodeName(path).constData(), MNT_DETACH);
+    }
+    QString file(const QString& name) const { return path + u'/' + name; }
+    // Fills the filesystem up until only `spare` bytes are left (0: not one byte).
+    void fill(qint64 spare = 0) {
+        QFile filler(file(QStringLiteral("filler")));
+        filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size()) {
+        }
+        while (filler.write("x", 1) == 1) {
+        }
+        filler.resize(std::max<qint64>(0, filler.size() - spare));
+    }
+};
+
+#define MOUNT_OR_SKIP(fs)                                                                                         \
+    if (!(fs).mounted)                                                                                           \
+    GTEST_SKIP() << "a tmpfs cannot be mounted here (" << (fs).why.toStdString()                                 \
+                 << "); the saves on a full disk are not tested"
+
+TEST(FullDisk, TheDataFilesStayWholeAndTheSaveSaysItFailed) {
+    SmallTmpfs fs(64);
+    MOUNT_OR_SKIP(fs);
+    AddressBook book(fs.path);
+    book.LoadAddressBook();
+    const QString entry = QStringLiteral("12").leftJustified(21, u' ') + QStringLiteral("a@x.example");
+    ASSERT_TRUE(book.SaveAddressBook({entry}));
+    const QByteArray address = fileBytes(book.filePath());
+    ASSERT_FALSE(address.isEmpty());
+    const auto entries = book.entries();
+    fs.fill();
+
+    const QString other = QStringLiteral("34").leftJustified(21, u' ') + QStringLiteral("b@y.example");
+    EXPECT_FALSE(book.SaveAddressBook({entry, other}));
+    EXPECT_EQ(fileBytes(book.filePath()), address);
+    EXPECT_EQ(book.entries(), entries); // the table keeps what the file holds
+    // index.dat is not created empty.
+    EXPECT_FALSE(favoritesfile::create(fs.file(favoritesfile::kFileName)));
+    EXPECT_FALSE(QFile::exists(fs.file(favoritesfile::kFileName)));
+}
+
+TEST(FullDisk, TheOptionsThatCannotBeStoredAreReportedOnceAndTheFileStaysWhole) {
+    // A disk with no byte left, and one with a little left for a settings file larger than that.
+    struct Case {
+        const char* name;
+        int tavicallLength;
+        qint64 spare;
+    } cases[] = {{"no space left", 0, 0}, {"a little space left", 40000, 8192}};
+    for (const Case& c : cases) {
+        SmallTmpfs fs(128);
+        MOUNT_OR_SKIP(fs);
+        const QString conf = fs.file(QStringLiteral("Vorlix.conf"));
+        {
+            QSettings store(conf, SettingsFormat::format());
+            store.setValue(QStringLiteral("Pager/Tavicall"), QString(c.tavicallLength, u'T'));
+            store.setValue(QStringLiteral("Pager/Check"), QStringLiteral(" 5"));
+            ASSERT_TRUE((store.sync(), store.status() == QSettings::NoError));
+        }
+        const QByteArray before = fileBytes(conf);
+        fs.fill(c.spare);
+
+        Start s(conf);
+        ASSERT_TRUE(CardImageBuilder().writeTo(s.cardPath));
+        s.labels.map('D', s.cardPath);
+        s.makeWindow();
+        ASSERT_TRUE(s.window->load());
+        EXPECT_EQ(s.settings.Check, 5);
+        s.settings.Check = 7; // changed in memory during the run
+        s.settings.Tavicall += u'X';
+        s.window->show();
+        s.window->close();
+
+        ASSERT_EQ(s.prompts.shown.size(), 1u) << c.name;
+        EXPECT_TRUE(s.prompts.shown[0].text.startsWith(QStringLiteral("設定を保存できませんでした。"))) << c.name;
+        EXPECT_TRUE(s.prompts.shown[0].text.contains(conf)) << c.name;
+        EXPECT_EQ(s.prompts.shown[0].icon, Prompts::Icon::Exclamation);
+        EXPECT_EQ(fileBytes(conf), before) << c.name;
+        // The store itself says so too.
+        EXPECT_FALSE(s.settings.writeOptions()) << c.name;
+        EXPECT_EQ(fileBytes(conf), before) << c.name;
+    }
+}
+
 // One start and exit against `conf`; the four placement keys it leaves, and the window's outer size
 // at the exit. A `userSize` is a size the user gives the window before the exit.
 QString placementAfterARun(const QString& conf, QSize& outer, QSize userSize = {}) {
@@ -308,7 +488,7 @@ TEST(Startup, AStartAndExitStoresThePlacementItRead) {
         EXPECT_EQ(outer, QSize(twips::toPixels(6500), twips::toPixels(6500))) << "run " << run;
     }
     {
-        QSettings store(conf, QSettings::IniFormat);
+        QSettings store(conf, SettingsFormat::format());
         store.setValue(QStringLiteral("Settings/MainWidth"), QStringLiteral("9000"));
         store.setValue(QStringLiteral("Settings/MainHeight"), QStringLiteral("7500"));
     }
