@@ -4,6 +4,7 @@
 #include "channels/ChannelTree.h"
 #include "channels/Channels.h"
 #include "channels/Favorites.h"
+#include "displays/DisplayWindows.h"
 #include "app/NewMessageCheck.h"
 #include "mainwindow/MainLayout.h"
 #include "mainwindow/frmFind.h"
@@ -65,6 +66,8 @@ frmMain::frmMain(MainServices services, QWidget* parent) : QMainWindow(parent), 
     createControls();
     createEditActions();
     connectChannelsAndList();
+    displayWindows_ = std::make_unique<DisplayWindows>(
+        s_.channels, s_.settings, [this] { return List1->count(); }, [this](QWidget* w) { registerWindow(w); });
     createMenus();
     setWindowIcon(Pictures::windowIcon());
     setMinimumWidth(twips::toPixels(MainLayout::kMinimumWidth - kPaneAllowance));
@@ -309,7 +312,10 @@ void frmMain::applyColorMarks(const QString& color) {
     mnuColorBlue->setChecked(!red && !green);
 }
 
-void frmMain::registerWindow(QWidget* window) { openWindows_.emplace_back(window); }
+void frmMain::registerWindow(QWidget* window) {
+    std::erase_if(openWindows_, [](const QPointer<QWidget>& w) { return w.isNull(); });
+    openWindows_.emplace_back(window);
+}
 
 // The stored placement is the window's outer rectangle, frame included, and the window is placed so
 // that its frame has that size: the designed 6500 x 6500 twips is what the user sees, and an exit

@@ -34,6 +34,7 @@ class frmFind;
 class NewMessageCheck;
 class ChannelPrinter;
 class PrinterDialog;
+class DisplayWindows;
 
 // What the main window works with; built once by the application and passed in.
 struct MainServices {
@@ -69,6 +70,8 @@ public:
     MessagePane& messagePane() { return *pane_; }
     // The open find dialog; nullptr when none is open.
     frmFind* findDialog() const;
+    // The four display windows, of which at most one is open.
+    DisplayWindows& displayWindows() { return *displayWindows_; }
 
     // Rebuilds the channel tree from scratch and re-reads index.dat in the current directory.
     void BuildChannelTree();
@@ -193,6 +196,7 @@ private:
     std::unique_ptr<BusyCursor> busyCursor_;
     std::unique_ptr<ChannelPrinter> printer_;
     QPointer<frmFind> findDialog_;
+    std::unique_ptr<DisplayWindows> displayWindows_;
     bool treeBuildQueued_ = false;
     NewMessageCheck* newMessages_ = nullptr;
     QTimer* clockPanels_ = nullptr; // fires when the minute shown in the status bar changes

@@ -1,6 +1,7 @@
 // The main window's menu bar and the toolbar buttons beyond those of the message list.
 #include "mainwindow/frmMain.h"
 
+#include "displays/DisplayWindows.h"
 #include "ui/Pictures.h"
 
 #include <QAction>
@@ -66,20 +67,26 @@ void frmMain::createMenus() {
         entry(mnuViewOutput, QStringLiteral("mnuViewLargePanel"), QStringLiteral("大ﾌﾗｯｼｭ表示(&L)"));
     mnuViewSmallPanel =
         entry(mnuViewOutput, QStringLiteral("mnuViewSmallPanel"), QStringLiteral("小ﾌﾗｯｼｭ表示(&D)"));
-    const std::pair<QAction*, QString> displays[] = {
-        {mnuViewLargeBoad, QStringLiteral("LARGEBOAD")},
-        {mnuViewSmallBoad, QStringLiteral("SMALLBOAD")},
-        {mnuViewLargePanel, QStringLiteral("LARGEPANEL")},
-        {mnuViewSmallPanel, QStringLiteral("SMALLPANEL")},
+    using Form = DisplayWindows::Form;
+    const struct {
+        QAction* display;
+        QString mode;
+        Form form;
+    } displays[] = {
+        {mnuViewLargeBoad, QStringLiteral("LARGEBOAD"), Form::LargeBoard},
+        {mnuViewSmallBoad, QStringLiteral("SMALLBOAD"), Form::SmallBoard},
+        {mnuViewLargePanel, QStringLiteral("LARGEPANEL"), Form::LargePanel},
+        {mnuViewSmallPanel, QStringLiteral("SMALLPANEL"), Form::SmallPanel},
     };
     // A display entry remembers its mode in "Size" and carries the only check mark of the submenu;
-    // the marks start empty whatever "Size" holds. The entry's display window opens from here.
-    for (const auto& [display, mode] : displays) {
+    // the marks start empty whatever "Size" holds. Then the entry's display window opens.
+    for (const auto& [display, mode, form] : displays) {
         display->setCheckable(true);
-        connect(display, &QAction::triggered, this, [this, display, mode] {
+        connect(display, &QAction::triggered, this, [this, display, mode, form] {
             s_.settings.Size = mode;
             for (QAction* other : {mnuViewLargeBoad, mnuViewSmallBoad, mnuViewLargePanel, mnuViewSmallPanel})
                 other->setChecked(other == display);
+            displayWindows_->open(form);
         });
     }
 
@@ -126,8 +133,7 @@ void frmMain::createMenus() {
     tbCheck = addToolButton(QStringLiteral("Check"), QStringLiteral("新着ﾒｯｾｰｼﾞのﾁｪｯｸ"), Pictures::CheckNew);
     connect(tbCheck, &QAction::triggered, this, &frmMain::CheckNewMessages);
     tbToolBar->addSeparator();
-    // The display buttons open their windows without touching "Size" or the marks; they attach when
-    // the display windows do.
+    // The display buttons open their windows without touching "Size" or the marks.
     tbSmallBoard = addToolButton(QStringLiteral("SmallBoard"), QStringLiteral("スクロール表示（小）"),
                                  Pictures::SmallScrollBoard);
     tbBigBoard = addToolButton(QStringLiteral("BigBoard"), QStringLiteral("スクロール表示（大）"),
@@ -136,8 +142,10 @@ void frmMain::createMenus() {
                                  Pictures::SmallFlashPanel);
     tbBigPanel = addToolButton(QStringLiteral("BigPanel"), QStringLiteral("フラッシュ表示（大）"),
                                Pictures::LargeFlashPanel);
-    for (QAction* later : {tbSmallBoard, tbBigBoard, tbSmallPanel, tbBigPanel})
-        later->setEnabled(false);
+    for (const auto& [button, form] :
+         {std::pair{tbSmallBoard, Form::SmallBoard}, std::pair{tbBigBoard, Form::LargeBoard},
+          std::pair{tbSmallPanel, Form::SmallPanel}, std::pair{tbBigPanel, Form::LargePanel}})
+        connect(button, &QAction::triggered, this, [this, form] { displayWindows_->open(form); });
 
     // The check needs the card's new-message check, which the application attaches.
     mnuOptionCheck->setEnabled(newMessages_ != nullptr);

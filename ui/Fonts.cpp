@@ -9,6 +9,9 @@ QFont designedFont(const QString& designedName, double pointSize, bool bold) {
         families << QStringLiteral("MS PGothic") << QStringLiteral("IPAPGothic") << QStringLiteral("IPAexGothic");
     else if (fixedPitch)
         families << QStringLiteral("MS Gothic") << QStringLiteral("IPAGothic") << QStringLiteral("IPAexGothic");
+    else if (designedName == fontnames::RoundGothic)
+        // A rounded gothic first (fonts-motoya-l-maruberi), then the plain IPA gothic.
+        families << QStringLiteral("MotoyaLMaru") << QStringLiteral("IPAPGothic") << QStringLiteral("IPAexGothic");
     else
         families << QStringLiteral("IPAPGothic") << QStringLiteral("IPAexGothic");
     families << QStringLiteral("Noto Sans CJK JP") << QStringLiteral("VL Gothic") << QStringLiteral("Takao Gothic")

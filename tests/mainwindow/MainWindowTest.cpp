@@ -108,10 +108,10 @@ TEST(MainWindowMenus, TheToolbarHoldsItsTenButtonsByKey) {
         {nullptr, {}, 0, true},
         {"Check", QStringLiteral("新着ﾒｯｾｰｼﾞのﾁｪｯｸ"), 31, true},
         {nullptr, {}, 0, true},
-        {"SmallBoard", QStringLiteral("スクロール表示（小）"), 24, false},
-        {"BigBoard", QStringLiteral("スクロール表示（大）"), 25, false},
-        {"SmallPanel", QStringLiteral("フラッシュ表示（小）"), 19, false},
-        {"BigPanel", QStringLiteral("フラッシュ表示（大）"), 20, false},
+        {"SmallBoard", QStringLiteral("スクロール表示（小）"), 24, true},
+        {"BigBoard", QStringLiteral("スクロール表示（大）"), 25, true},
+        {"SmallPanel", QStringLiteral("フラッシュ表示（小）"), 19, true},
+        {"BigPanel", QStringLiteral("フラッシュ表示（大）"), 20, true},
     };
     const QList<QAction*> actions = w.window->tbToolBar->actions();
     ASSERT_EQ(actions.size(), static_cast<qsizetype>(std::size(expected)));

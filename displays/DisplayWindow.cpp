@@ -1,0 +1,45 @@
+#include "displays/DisplayWindow.h"
+
+#include "displays/ExternalDisplays.h"
+#include "ui/Colors.h"
+#include "ui/PictureBox.h"
+
+#include <QCloseEvent>
+#include <QTimer>
+
+DisplayWindow::DisplayWindow(ExternalDisplays& displays, const QString& caption, const QColor& designedColor)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowCloseButtonHint),
+      displays_(displays), foreColor_(designedColor) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(caption);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    Picture1 = new PictureBox(this);
+    Picture1->setObjectName(QStringLiteral("Picture1"));
+    Picture1->setBackColor(Qt::black);
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+
+    connect(Picture1, &PictureBox::mousePressed, this, [this] {
+        if (Timer1->isActive())
+            Timer1->stop();
+        else
+            Timer1->start();
+    });
+}
+
+DisplayWindow::~DisplayWindow() = default;
+
+void DisplayWindow::applyColorSetting() {
+    if (const std::optional<quint32> literal = displays_.textColor())
+        foreColor_ = fromBgr(*literal);
+}
+
+void DisplayWindow::closeEvent(QCloseEvent* event) {
+    Timer1->stop();
+    event->accept();
+}

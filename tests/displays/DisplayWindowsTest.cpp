@@ -1,0 +1,373 @@
+#include "SimCardRig.h"
+#include "app/Settings.h"
+#include "channels/Channels.h"
+#include "displays/DisplayWindows.h"
+#include "displays/Form1.h"
+#include "displays/Form2.h"
+#include "displays/Form4.h"
+#include "displays/Form6.h"
+#include "displays/ScrollBoard.h"
+#include "mainwindow/frmMain.h"
+#include "platform/InstanceLock.h"
+#include "store/MessageList.h"
+#include "ui/PictureBox.h"
+#include "ui/Twips.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFontMetricsF>
+#include <QMenu>
+#include <QScreen>
+#include <QSettings>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Form = DisplayWindows::Form;
+
+// The main window over a simulated card whose pages arrive oldest first, started in a folder of its
+// own; the current channel is every message, newest first.
+struct Program {
+    SimCardRig card;
+    QTemporaryDir work;
+    QString previousFolder = QDir::currentPath();
+    QSettings store{work.filePath(QStringLiteral("Vorlix.conf")), QSettings::IniFormat};
+    Settings settings{store};
+    LockFileInstanceLock instance{work.filePath(QStringLiteral("vorlix.lock"))};
+    Channels channels{card.store, card.clock};
+    MessageList messageList{channels, card.store, card.card, card.prompts};
+    std::unique_ptr<frmMain> window;
+
+    explicit Program(const QStringList& oldestFirst) {
+        QDir::setCurrent(work.path());
+        std::vector<SimCardRig::Page> pages;
+        for (const QString& t : oldestFirst)
+            pages.push_back({t});
+        card.receive(pages);
+        window = std::make_unique<frmMain>(MainServices{settings, card.card, card.store, card.clock, card.prompts,
+                                                        card.end, instance, channels, messageList});
+        EXPECT_TRUE(window->load());
+        window->show();
+    }
+    ~Program() {
+        window->close();
+        window.reset();
+        QDir::setCurrent(previousFolder);
+    }
+    DisplayWindows& displays() { return window->displayWindows(); }
+    QStringList checkedDisplays() const {
+        QStringList checked;
+        for (QAction* a : window->mnuViewOutput->actions())
+            if (a->isChecked())
+                checked << a->text();
+        return checked;
+    }
+};
+
+// One tick of a display window's timer, through its connection.
+void tick(DisplayWindow& w) { QMetaObject::invokeMethod(w.Timer1, "timeout", Qt::DirectConnection); }
+
+void settle() {
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+}
+
+// Where something is drawn on a surface: the bounding box of the pixels that are not background.
+QRect ink(const PictureBox& box) {
+    const QImage image = box.canvas().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb back = box.backColor().rgb();
+    int left = image.width(), top = image.height(), right = -1, bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if ((line[x] & 0xFFFFFF) != (back & 0xFFFFFF)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+bool drawsIn(const PictureBox& box, QColor colour) {
+    const QImage image = box.canvas().toImage().convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) == colour)
+                return true;
+    return false;
+}
+
+TEST(DisplayWindows, MenuEntriesMarkAndRememberButtonsOnlyOpenAndOneWindowIsOpenAtATime) {
+    Program p({QStringLiteral("一"), QStringLiteral("二")});
+    frmMain& m = *p.window;
+
+    m.mnuViewSmallBoad->trigger();
+    QPointer<DisplayWindow> small = p.displays().current();
+    ASSERT_TRUE(qobject_cast<Form2*>(small));
+    EXPECT_TRUE(small->isVisible());
+    EXPECT_EQ(p.settings.Size, u"SMALLBOAD");
+    EXPECT_EQ(p.checkedDisplays(), QStringList{QStringLiteral("小ｽｸﾛｰﾙ表示(&M)")});
+
+    // The toolbar's large panel: the small board goes, the marks and "Size" stay.
+    m.tbBigPanel->trigger();
+    settle();
+    EXPECT_TRUE(small.isNull());
+    QPointer<DisplayWindow> large = p.displays().current();
+    ASSERT_TRUE(qobject_cast<Form1*>(large));
+    EXPECT_EQ(p.settings.Size, u"SMALLBOAD");
+    EXPECT_EQ(p.checkedDisplays(), QStringList{QStringLiteral("小ｽｸﾛｰﾙ表示(&M)")});
+
+    // The open window only comes forward: its feed index and timer run on.
+    tick(*large);
+    const qint16 index = p.displays().feed().FeedIndex;
+    m.tbBigPanel->trigger();
+    EXPECT_EQ(p.displays().current(), large.data());
+    EXPECT_EQ(p.displays().feed().FeedIndex, index);
+    EXPECT_TRUE(large->Timer1->isActive());
+
+    // The large board from the menu while the small panel is open.
+    m.tbSmallPanel->trigger();
+    settle();
+    EXPECT_TRUE(large.isNull());
+    QPointer<DisplayWindow> panel = p.displays().current();
+    ASSERT_TRUE(qobject_cast<Form6*>(panel));
+    m.mnuViewLargeBoad->trigger();
+    settle();
+    EXPECT_TRUE(panel.isNull());
+    EXPECT_TRUE(qobject_cast<Form4*>(p.displays().current()));
+    EXPECT_EQ(p.settings.Size, u"LARGEBOAD");
+    EXPECT_EQ(p.checkedDisplays(), QStringList{QStringLiteral("大ｽｸﾛｰﾙ表示(&G)")});
+
+    // closeAll, as the settings dialog calls it.
+    p.displays().closeAll();
+    settle();
+    EXPECT_EQ(p.displays().current(), nullptr);
+}
+
+TEST(DisplayWindows, EachWindowAsDesigned) {
+    const struct {
+        Form form;
+        const char* name;
+        QString caption;
+        bool onTop;
+        int interval; // at "Medium_Interval" 100
+    } windows[] = {
+        {Form::SmallBoard, "Form2", QStringLiteral("電光ボード"), true, 1},
+        {Form::LargeBoard, "Form4", QStringLiteral("電光ボード"), true, 1},
+        {Form::SmallPanel, "Form6", QStringLiteral("掲示板"), false, 60},
+        {Form::LargePanel, "Form1", QStringLiteral("掲示板"), true, 60},
+    };
+    Program p({QStringLiteral("一")});
+    p.settings.Medium_Interval = 100;
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.name);
+        DisplayWindow* d = p.displays().open(w.form);
+        EXPECT_EQ(d->objectName(), QLatin1StringView(w.name));
+        EXPECT_EQ(d->windowTitle(), w.caption);
+        EXPECT_EQ(d->windowFlags().testFlag(Qt::WindowStaysOnTopHint), w.onTop);
+        EXPECT_FALSE(d->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+        EXPECT_FALSE(d->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+        EXPECT_EQ(d->Timer1->interval(), w.interval);
+        EXPECT_TRUE(d->Timer1->isActive());
+
+        // A click on the surface stops the display where it is; the next one lets it go on.
+        QTest::mouseClick(d->Picture1, Qt::LeftButton);
+        EXPECT_FALSE(d->Timer1->isActive());
+        QTest::mouseClick(d->Picture1, Qt::LeftButton);
+        EXPECT_TRUE(d->Timer1->isActive());
+    }
+}
+
+TEST(DisplayWindows, TheSmallBoardSpansTheScreenNearItsBottom) {
+    Program p({QStringLiteral("一")});
+    DisplayWindow* board = p.displays().open(Form::SmallBoard);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const ScrollBoard::Surface place = ScrollBoard::smallBoardPlacement(
+        twips::fromPixels(screen.width()), twips::fromPixels(screen.height()), 345);
+    EXPECT_EQ(board->frameGeometry(), twips::rect(place.left, place.top, place.width, place.height));
+    EXPECT_TRUE(board->windowFlags().testFlag(Qt::Tool)); // out of the task bar
+}
+
+// The surface's left edge after each tick of a board over a channel of two messages, through a
+// whole cycle and into the next: each message starts at the window's right edge and moves 4 pixels
+// a tick until its last pixel has gone out at the left; then one quiet tick with the empty position
+// after the cycle, one that sets up the first message again, and it moves again.
+TEST(DisplayWindows, TheSmallBoardRunsTheChannelThroughAndRestarts) {
+    Program p({QStringLiteral("古いメッセージ"), QStringLiteral("  新しい  ")});
+    auto* board = qobject_cast<Form2*>(p.displays().open(Form::SmallBoard));
+    ASSERT_TRUE(board);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(board));
+    board->Timer1->stop();
+    PictureBox& surface = *board->Picture1;
+    const QFontMetricsF font(surface.font());
+    const int right = board->frameGeometry().width();
+    EXPECT_EQ(surface.geometry().topLeft(), QPoint(right, twips::toPixels(160)));
+
+    const auto runThrough = [&](const QString& text) {
+        SCOPED_TRACE(text.toStdString());
+        const double width = font.horizontalAdvance(text);
+        EXPECT_EQ(surface.x(), right);
+        EXPECT_EQ(surface.width(), qRound(width));
+        EXPECT_EQ(surface.height(), qRound(font.height()));
+        EXPECT_TRUE(ink(surface).isEmpty()); // nothing is drawn before the first step
+        int x = right;
+        while (x > -width) {
+            tick(*board);
+            x -= 4;
+            ASSERT_EQ(surface.x(), x);
+            // Drawn from the first step on, in cyan ("Color" is "BLUE").
+            if (x == right - 4) {
+                EXPECT_EQ(drawsIn(surface, QColor(0, 255, 255)), !text.isEmpty());
+            }
+        }
+        tick(*board);
+    };
+    runThrough(QStringLiteral("新しい"));
+    runThrough(QStringLiteral("古いメッセージ"));
+    // The position after the cycle: an empty surface set up at the right edge, never moved.
+    EXPECT_EQ(surface.x(), right);
+    EXPECT_EQ(surface.width(), 0);
+    EXPECT_EQ(p.displays().feed().FeedIndex, 3);
+    tick(*board);
+    EXPECT_EQ(p.displays().feed().FeedIndex, 1);
+    runThrough(QStringLiteral("新しい"));
+}
+
+TEST(DisplayWindows, ColorGivesTheTextColourAndAnyOtherValueTheDesignedOne) {
+    const struct {
+        const char* color;
+        QColor board;  // Form2, designed red
+        QColor panel;  // Form1, designed red
+    } cases[] = {
+        {"BLUE", QColor(0, 255, 255), QColor(0, 255, 255)},
+        {"GREEN", QColor(0, 255, 0), QColor(0, 255, 0)},
+        {"RED", QColor(255, 0, 0), QColor(255, 0, 0)},
+        {"PURPLE", QColor(255, 0, 0), QColor(255, 0, 0)},
+    };
+    Program p({QStringLiteral("赤")});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.color);
+        p.settings.Color = QString::fromLatin1(c.color);
+        DisplayWindow* board = p.displays().open(Form::SmallBoard);
+        EXPECT_EQ(board->foreColor(), c.board);
+        tick(*board);
+        EXPECT_TRUE(drawsIn(*board->Picture1, c.board));
+        DisplayWindow* panel = p.displays().open(Form::LargePanel);
+        EXPECT_EQ(panel->foreColor(), c.panel);
+        tick(*panel);
+        EXPECT_TRUE(drawsIn(*panel->Picture1, c.panel));
+    }
+    // The large board keeps the system's button-text colour for an unknown value.
+    p.settings.Color = QStringLiteral("PURPLE");
+    EXPECT_EQ(p.displays().open(Form::LargeBoard)->foreColor(), QApplication::palette().color(QPalette::ButtonText));
+}
+
+// Three messages of 1, 4 and 9 characters: the width of what a panel shows tells which is on view.
+const QStringList kThree{QStringLiteral("ccccccccc"), QStringLiteral("bbbb"), QStringLiteral("a")};
+
+TEST(DisplayWindows, TheSmallPanelShowsTheNewestAtEveryRepaintThenTheCycle) {
+    Program p(kThree);
+    auto* panel = qobject_cast<Form6*>(p.displays().open(Form::SmallPanel));
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    QApplication::processEvents();
+    panel->Timer1->stop();
+    const auto shown = [&] { return ink(*panel->Picture1).width(); };
+    std::vector<int> widths{shown()}; // message 1, drawn by the first paint
+    for (int i = 0; i < 8; ++i) {
+        tick(*panel);
+        widths.push_back(shown());
+    }
+    // 1, 2, 3, 3 (cycle over), 1, 2, 3, 3, 1
+    EXPECT_GT(widths[0], 0);
+    EXPECT_LT(widths[0], widths[1]);
+    EXPECT_LT(widths[1], widths[2]);
+    const std::vector<int> expected{widths[0], widths[1], widths[2], widths[2], widths[0],
+                                    widths[1], widths[2], widths[2], widths[0]};
+    EXPECT_EQ(widths, expected);
+
+    // A repaint of the window shows the newest message again, whichever was on view.
+    tick(*panel);
+    ASSERT_EQ(shown(), widths[1]);
+    panel->repaint();
+    EXPECT_EQ(shown(), widths[0]);
+    // ... in the colour "Color" has at that moment.
+    p.settings.Color = QStringLiteral("GREEN");
+    panel->repaint();
+    EXPECT_TRUE(drawsIn(*panel->Picture1, QColor(0, 255, 0)));
+}
+
+TEST(DisplayWindows, TheLargePanelStartsEmptyThenRunsTheCycle) {
+    Program p(kThree);
+    auto* panel = qobject_cast<Form1*>(p.displays().open(Form::LargePanel));
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    QApplication::processEvents();
+    panel->Timer1->stop();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(panel->Picture1->geometry(),
+              twips::rect(300, 1400, twips::fromPixels(screen.width()) - 600, twips::fromPixels(screen.height())));
+    const auto shown = [&] { return ink(*panel->Picture1).width(); };
+    std::vector<int> widths{shown()};
+    for (int i = 0; i < 9; ++i) {
+        tick(*panel);
+        widths.push_back(shown());
+    }
+    // nothing, 1, 2, 3, 3, 1, 2, 3, 3, 1
+    EXPECT_EQ(widths[0], 0);
+    EXPECT_LT(widths[1], widths[2]);
+    EXPECT_LT(widths[2], widths[3]);
+    const std::vector<int> expected{0,         widths[1], widths[2], widths[3], widths[3],
+                                    widths[1], widths[2], widths[3], widths[3], widths[1]};
+    EXPECT_EQ(widths, expected);
+}
+
+TEST(DisplayWindows, WithNoCycleThePanelsShowOnlyWhatTheSmallOnesPaintDraws) {
+    Program p(kThree);
+    p.settings.MsgNum = 0;
+    auto* small = p.displays().open(Form::SmallPanel);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(small));
+    QApplication::processEvents();
+    const int first = ink(*small->Picture1).width();
+    EXPECT_GT(first, 0);
+    for (int i = 0; i < 3; ++i) {
+        tick(*small);
+        EXPECT_EQ(ink(*small->Picture1).width(), first);
+    }
+    auto* large = p.displays().open(Form::LargePanel);
+    for (int i = 0; i < 3; ++i) {
+        tick(*large);
+        EXPECT_TRUE(ink(*large->Picture1).isEmpty());
+    }
+}
+
+TEST(DisplayWindows, ALongMessageWrapsOnTheSmallPanel) {
+    Program p({QString(40, QChar(u'あ'))});
+    auto* panel = qobject_cast<Form6*>(p.displays().open(Form::SmallPanel));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    panel->Timer1->stop();
+    panel->DrawPanelMessage(p.displays().feed().DisplayFeed[1]);
+    const QRect drawn = ink(*panel->Picture1);
+    const QFontMetricsF font(panel->Picture1->font());
+    EXPECT_GT(drawn.height(), font.height()); // more than one line
+    EXPECT_LT(drawn.right(), panel->Picture1->width() - twips::toPixels(100));
+}
+
+TEST(DisplayWindows, ClosingTheMainWindowClosesTheOpenDisplay) {
+    auto p = std::make_unique<Program>(QStringList{QStringLiteral("一")});
+    QPointer<DisplayWindow> board = p->displays().open(Form::SmallBoard);
+    QTimer* timer = board->Timer1;
+    p->window->close();
+    EXPECT_FALSE(timer->isActive());
+    EXPECT_FALSE(board->isVisible());
+    p.reset();
+    settle();
+    EXPECT_TRUE(board.isNull());
+}
+
+} // namespace
