@@ -179,15 +179,25 @@ void MessageList::DeleteSelectedMessage() {
     // With an empty list there is no message to delete: nothing is asked and nothing is sent.
     if (!attached() || view_->lineCount() == 0)
         return;
-    const int d = std::max(view_->selectedLine(), 0);
+    int d = std::max(view_->selectedLine(), 0);
+    // The message is known by its number before the question: while the question waits for the
+    // user, the timer's check may rebuild the list, and a line index would then name another message.
+    const qint32 number = LineMessageNumber(d);
     const QString question =
         QStringLiteral("No") + QString::number(d + 1) + QStringLiteral("のメッセージを削除しますか？");
     if (prompts_.show(question, QStringLiteral("メッセージの削除"), Prompts::Icon::Question,
                       Prompts::Buttons::OkCancel) != Prompts::Answer::Ok)
         return;
+    // The confirmed message left the card meanwhile (the card dropped it for a new page): nothing
+    // is deleted in its place.
+    if (!isOnCard(number))
+        return;
+    // The line after the deletion is taken from where the message stands now.
+    if (const int now = FindMessageLine(number); now >= 0)
+        d = now;
 
     const BusyScope busy(busy_);
-    card_.SendPagerCommand(CardConnection::DeleteCommand, CardConnection::DeleteSubCode, LineMessageNumber(d),
+    card_.SendPagerCommand(CardConnection::DeleteCommand, CardConnection::DeleteSubCode, number,
                            CardConnection::Pause::Long);
     card_.SendPagerCommand(CardConnection::RefreshFileCommand, CardConnection::RefreshSubCode, 0,
                            CardConnection::Pause::Long);
@@ -204,6 +214,14 @@ void MessageList::DeleteSelectedMessage() {
     const int next = d > 0 ? d - 1 : 0;
     if (next < view_->lineCount())
         view_->selectLine(next);
+}
+
+bool MessageList::isOnCard(qint32 number) const {
+    const int count = std::min<int>(store_.MessageCount, static_cast<int>(store_.MessageTable.size()));
+    for (int p = 0; p < count; ++p)
+        if (store_.MessageTable[static_cast<size_t>(p)].MessageNumber == number)
+            return true;
+    return false;
 }
 
 void MessageList::ToggleProtection() {

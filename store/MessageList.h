@@ -87,6 +87,8 @@ public:
 
 private:
     bool attached() const { return view_ && display_; }
+    // Whether the last reading of the card holds the message.
+    bool isOnCard(qint32 number) const;
 
     Channels& channels_;
     MessageStore& store_;

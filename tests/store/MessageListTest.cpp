@@ -405,6 +405,54 @@ TEST(MessageStateChanges, DeletionAsksAndRebuildsTheList) {
     }
 }
 
+// The question waits for the user while the timer's check may read the card and rebuild the list;
+// on a full card a new page pushes the oldest message out and every line moves up by one.
+TEST(MessageStateChanges, TheDeletionTakesTheMessageConfirmedThoughTheListChangedMeanwhile) {
+    const struct {
+        const char* name;
+        int selected;
+        bool deleted;     // false: the confirmed message left the card during the question
+        int selectedAfter; // the line above where the message stood at the deletion
+    } cases[] = {
+        {"the lines moved up", 5, true, 3},
+        {"the message itself was pushed out", 0, false, -1},
+    };
+    for (const auto& c : cases) {
+        ListRig l;
+        std::vector<SimCardRig::Page> pages;
+        for (int i = 1; i <= cardsim::kCapacity; ++i)
+            pages.push_back({QStringLiteral("page %1").arg(i), 0x80});
+        const auto n = l.rig.receive(pages);
+        l.start();
+        l.lines.selectLine(c.selected);
+        const qint32 confirmed = n[static_cast<size_t>(c.selected)];
+        l.rig.prompts.whileShown = [&] {
+            l.rig.receive({{QStringLiteral("a new page"), 0x80}});
+            l.lines.clearLines();
+            ASSERT_TRUE(l.channels.RefreshChannel());
+            l.list.FillMessageList();
+            l.rig.clearLog();
+        };
+        l.list.DeleteSelectedMessage();
+        ASSERT_EQ(l.rig.prompts.shown.size(), 1u) << c.name;
+        EXPECT_EQ(l.rig.prompts.shown[0].text, u"No" + QString::number(c.selected + 1) +
+                                                   QStringLiteral("のメッセージを削除しますか？"));
+        EXPECT_EQ(l.list.FindMessageLine(confirmed), -1) << c.name;
+        if (!c.deleted) {
+            EXPECT_TRUE(l.rig.commands().empty()) << c.name;
+            EXPECT_EQ(l.lines.lineCount(), cardsim::kCapacity) << c.name;
+            continue;
+        }
+        EXPECT_EQ(l.rig.commands(), (std::vector<std::string>{deletion(confirmed), kRefresh, kRefresh}));
+        // Its neighbours are still there, and the card lists what the list shows.
+        EXPECT_GE(l.list.FindMessageLine(confirmed - 1), 0);
+        EXPECT_GE(l.list.FindMessageLine(confirmed + 1), 0);
+        EXPECT_EQ(l.lines.selected, c.selectedAfter);
+        EXPECT_EQ(l.list.ShownNumber, confirmed - 1);
+        EXPECT_EQ(cardToolList(l.rig.cardPath), QStringList(l.lines.lines.begin(), l.lines.lines.end()));
+    }
+}
+
 TEST(MessageStateChanges, DeletionWithAnEmptyListDoesNothing) {
     ListRig l;
     l.start();

@@ -4,6 +4,7 @@
 #include "platform/Prompts.h"
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 // Answers message boxes for a test and remembers what they said.
@@ -18,6 +19,8 @@ public:
 
     Answer show(const QString& text, const QString& caption, Icon icon, Buttons buttons) override {
         shown.push_back({text, caption, icon, buttons});
+        if (whileShown)
+            whileShown();
         if (answers.empty())
             return Answer::Ok;
         const Answer a = answers.front();
@@ -27,6 +30,7 @@ public:
 
     std::vector<Shown> shown;
     std::deque<Answer> answers; // given in order; Ok once they run out
+    std::function<void()> whileShown; // runs while a box is open, before it is answered
 };
 
 // Records an early end of the program instead of ending the test.
