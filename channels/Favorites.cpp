@@ -1,6 +1,7 @@
 #include "channels/Favorites.h"
 
 #include "channels/ChannelNodes.h"
+#include "text/Blanks.h"
 #include "text/Cp932.h"
 #include "text/Cp932File.h"
 #include "text/QuotedFieldReader.h"
@@ -45,6 +46,39 @@ bool create(const QString& path) {
 }
 
 } // namespace favoritesfile
+
+void LoadFavorites(FavoritesTable& table, const QString& path) {
+    const favoritesfile::Contents file = favoritesfile::read(path);
+    if (!file.exists) {
+        favoritesfile::create(path);
+        table.Favorites.clear();
+        table.FavoriteCount = 0;
+        return;
+    }
+    if (file.empty)
+        return;
+    table.Favorites = file.entries;
+    table.FavoriteCount = static_cast<qint16>(file.entries.size());
+}
+
+cp932file::SaveResult SaveFavorites(FavoritesTable& table, const QString& path,
+                                    const std::vector<Favorite>& favorites) {
+    std::vector<Favorite> stored;
+    QStringList fields;
+    stored.reserve(favorites.size());
+    for (const Favorite& f : favorites) {
+        Favorite s{trimBlanks(quotedfields::storable(f.name)), trimBlanks(quotedfields::storable(f.keyword))};
+        fields << s.name << s.keyword;
+        stored.push_back(std::move(s));
+    }
+    cp932file::SaveResult result =
+        cp932file::save(path, quotedfields::compose(QString::number(favorites.size()), fields));
+    if (result.ok) {
+        table.FavoriteCount = static_cast<qint16>(stored.size());
+        table.Favorites = std::move(stored);
+    }
+    return result;
+}
 
 std::vector<bool> favoritesShownAsNodes(const std::vector<Favorite>& favorites) {
     std::vector<bool> shown;

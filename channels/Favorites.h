@@ -1,5 +1,7 @@
 #pragma once
 
+#include "text/Cp932File.h"
+
 #include <QString>
 #include <vector>
 
@@ -44,6 +46,18 @@ Contents read(const QString& path);
 bool create(const QString& path);
 
 } // namespace favoritesfile
+
+// The favourites editor's reading of index.dat into the table: a missing file is created with the
+// count "0" and leaves no favourites; a file of length 0 is not read, and the table keeps what it
+// held.
+void LoadFavorites(FavoritesTable& table, const QString& path);
+
+// Rewrites index.dat and the table with the editor's favourites, in list order: the bare count,
+// then each name and keyword whole, with the blanks around it removed. A failed save (a character
+// code page 932 cannot hold, a folder that cannot be written) leaves the old file whole and the
+// table as it was; the result says why.
+cp932file::SaveResult SaveFavorites(FavoritesTable& table, const QString& path,
+                                    const std::vector<Favorite>& favorites);
 
 // Whether each favourite can become a node of the tree, in table order: its keyword is its node
 // key, so an empty keyword (the top node's key), a fixed node's key or a keyword that an earlier

@@ -8,26 +8,6 @@
 #include <QDir>
 #include <QFile>
 
-namespace {
-
-constexpr qsizetype kAliasColumn = 20;
-constexpr qsizetype kAddressColumn = 40;
-
-// The file has no escape for a double quote and one field per line, so a field cannot keep
-// quotes or line ends: they are left out when writing.
-QString storableField(QString field) {
-    field.remove(u'"');
-    field.remove(u'\r');
-    field.remove(u'\n');
-    return field;
-}
-
-bool writeFile(const QString& path, const QString& text) {
-    return cp932file::save(path, text).ok;
-}
-
-} // namespace
-
 AddressBook::AddressBook(QString folder) : folder_(std::move(folder)) {
 }
 
@@ -39,7 +19,7 @@ void AddressBook::LoadAddressBook() {
     QFile file(filePath());
     if (!file.exists()) {
         // A missing address book is created empty; failing to create it changes nothing here.
-        writeFile(filePath(), quotedfields::compose(quotedfields::quoted(QStringLiteral("0")), {}));
+        cp932file::save(filePath(), quotedfields::compose(quotedfields::quoted(QStringLiteral("0")), {}));
         AddressBook_.clear();
         return;
     }
@@ -72,22 +52,21 @@ void AddressBook::LoadAddressBook() {
     AddressBook_ = std::move(entries);
 }
 
-bool AddressBook::SaveAddressBook(const QStringList& rows) {
-    QList<Entry> entries;
+cp932file::SaveResult AddressBook::SaveAddressBook(const QList<Entry>& entries) {
+    QList<Entry> stored;
     QStringList fields;
-    entries.reserve(rows.size());
-    for (const QString& row : rows) {
-        Entry e{trimBlanks(storableField(QStringView(row).left(kAliasColumn).toString())),
-                trimBlanks(storableField(QStringView(row).right(kAddressColumn).toString()))};
+    stored.reserve(entries.size());
+    for (const Entry& entry : entries) {
+        Entry e{trimBlanks(quotedfields::storable(entry.alias)), trimBlanks(quotedfields::storable(entry.address))};
         fields << e.alias << e.address;
-        entries.append(std::move(e));
+        stored.append(std::move(e));
     }
-    // The table takes the new entries only once they are in the file: a failed save leaves both
-    // as they were.
-    if (!writeFile(filePath(), quotedfields::compose(QString::number(rows.size()), fields)))
-        return false;
-    AddressBook_ = std::move(entries);
-    return true;
+    // The table takes the new entries only once they are in the file.
+    cp932file::SaveResult result =
+        cp932file::save(filePath(), quotedfields::compose(QString::number(entries.size()), fields));
+    if (result.ok)
+        AddressBook_ = std::move(stored);
+    return result;
 }
 
 QString AddressBook::LookupAddress(const QString& alias) {

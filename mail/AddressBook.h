@@ -1,8 +1,9 @@
 #pragma once
 
+#include "text/Cp932File.h"
+
 #include <QList>
 #include <QString>
-#include <QStringList>
 
 // The user's address book: aliases of mail requests and the addresses they forward to, kept in
 // the file address.dat (code page 932, CR LF line ends): a count line, then for every entry its
@@ -25,11 +26,11 @@ public:
     // Reads address.dat into the table, creating the file (count "0") when it is missing.
     void LoadAddressBook();
 
-    // Rewrites address.dat and the table from the address book editor's rows, in list order: the
-    // alias is the first 20 characters of a row, the address its last 40, each with the blanks
-    // around it removed. The old file stays whole when the save fails; the result says whether the
-    // new file was written.
-    bool SaveAddressBook(const QStringList& rows);
+    // Rewrites address.dat and the table with the address book editor's entries, in list order, the
+    // bare count first, each alias and address whole with the blanks around it removed. A failed
+    // save (a character code page 932 cannot hold, a folder that cannot be written) leaves the old
+    // file whole and the table as it was; the result says why.
+    cp932file::SaveResult SaveAddressBook(const QList<Entry>& entries);
 
     // The address of the first entry whose alias equals `alias` exactly (case and blanks count),
     // or "None". Reads the file first, so edits made while the program runs take effect at once.

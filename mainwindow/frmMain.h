@@ -35,6 +35,7 @@ class NewMessageCheck;
 class ChannelPrinter;
 class PrinterDialog;
 class DisplayWindows;
+class EditorWindows;
 
 // What the main window works with; built once by the application and passed in.
 struct MainServices {
@@ -72,6 +73,8 @@ public:
     frmFind* findDialog() const;
     // The four display windows, of which at most one is open.
     DisplayWindows& displayWindows() { return *displayWindows_; }
+    // The settings dialog and the editors of the Options menu.
+    EditorWindows& editors() { return *editors_; }
 
     // Rebuilds the channel tree from scratch and re-reads index.dat in the current directory.
     void BuildChannelTree();
@@ -197,6 +200,7 @@ private:
     std::unique_ptr<ChannelPrinter> printer_;
     QPointer<frmFind> findDialog_;
     std::unique_ptr<DisplayWindows> displayWindows_;
+    EditorWindows* editors_ = nullptr;
     bool treeBuildQueued_ = false;
     NewMessageCheck* newMessages_ = nullptr;
     QTimer* clockPanels_ = nullptr; // fires when the minute shown in the status bar changes

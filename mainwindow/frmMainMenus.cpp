@@ -1,7 +1,9 @@
 // The main window's menu bar and the toolbar buttons beyond those of the message list.
 #include "mainwindow/frmMain.h"
 
+#include "channels/Channels.h"
 #include "displays/DisplayWindows.h"
+#include "editors/EditorWindows.h"
 #include "ui/Pictures.h"
 
 #include <QAction>
@@ -114,15 +116,20 @@ void frmMain::createMenus() {
         });
     }
 
-    // ｵﾌﾟｼｮﾝ(&H): the settings dialog and the two editors attach to the first three entries.
+    // ｵﾌﾟｼｮﾝ(&H): the settings dialog and the two editors, then the check.
     mnuOption = menuOf(bar, QStringLiteral("mnuOption"), QStringLiteral("ｵﾌﾟｼｮﾝ(&H)"));
     bar->addMenu(mnuOption);
     mnuOptionEnv = entry(mnuOption, QStringLiteral("mnuOptionEnv"), QStringLiteral("環境設定(&O)"));
     mnuOptionEditCH = entry(mnuOption, QStringLiteral("mnuOptionEditCH"), QStringLiteral("ﾁｬﾈﾙ編集(&C)"));
     mnuOptionEditAddress =
         entry(mnuOption, QStringLiteral("mnuOptionEditAddress"), QStringLiteral("ｱﾄﾞﾚｽ帳編集(&A)"));
-    for (QAction* later : {mnuOptionEnv, mnuOptionEditCH, mnuOptionEditAddress})
-        later->setEnabled(false);
+    editors_ = new EditorWindows({s_.settings, channels_->favorites, *tvTreeView, s_.prompts,
+                                  [this](QWidget* w) { registerWindow(w); },
+                                  [this] { displayWindows_->closeAll(); }, QString()},
+                                 this);
+    connect(mnuOptionEnv, &QAction::triggered, editors_, &EditorWindows::showSettings);
+    connect(mnuOptionEditCH, &QAction::triggered, editors_, &EditorWindows::showFavorites);
+    connect(mnuOptionEditAddress, &QAction::triggered, editors_, &EditorWindows::showAddressBook);
     mnuOption->addSeparator();
     mnuOptionCheck =
         entry(mnuOption, QStringLiteral("mnuOptionCheck"), QStringLiteral("新着ﾒｯｾｰｼﾞのﾁｪｯｸ(&R)"));

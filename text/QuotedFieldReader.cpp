@@ -66,6 +66,13 @@ std::optional<qint16> parseCount(const QString& field) {
 
 QString quoted(const QString& field) { return u'"' + field + u'"'; }
 
+QString storable(QString field) {
+    field.remove(u'"');
+    field.remove(u'\r');
+    field.remove(u'\n');
+    return field;
+}
+
 QString compose(const QString& countLine, const QStringList& fields) {
     QString out = countLine + u"\r\n";
     for (const QString& f : fields)

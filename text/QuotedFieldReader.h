@@ -35,6 +35,10 @@ std::optional<qint16> parseCount(const QString& field);
 // One field as written: in double quotes.
 QString quoted(const QString& field);
 
+// A field as it can be written: the file has no escape for a double quote and one field per line,
+// so quotes and line ends are left out.
+QString storable(QString field);
+
 // The whole file text as the program writes it: the count line (bare or quoted), then one quoted
 // field per line, every line ended by CR LF.
 QString compose(const QString& countLine, const QStringList& fields);

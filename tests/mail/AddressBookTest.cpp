@@ -107,63 +107,62 @@ TEST(LookupAddress, ReadsTheFileAtEveryLookup) {
     EXPECT_EQ(rig.book.LookupAddress(u"12"_s), u"new@x");
 }
 
-// The editor's rows: the alias column is 21 characters wide and the address column 40.
-QString row(const QString& alias, const QString& address) {
-    return alias.leftJustified(21, u' ') + address.leftJustified(40, u' ');
-}
-
-TEST(SaveAddressBook, TakesTheFirst20AndTheLast40CharactersOfEachRow) {
+// The editor passes the entries as typed; each is written whole, with the blanks around it removed.
+TEST(SaveAddressBook, WritesEachEntryWholeWithoutTheBlanksAroundIt) {
     struct Case {
         const char* name;
-        QString row;
-        AddressBook::Entry entry;
+        AddressBook::Entry typed;
+        AddressBook::Entry stored;
     };
     const QString longAddress = u"a-very-long-mailbox-name@an-example-domain.example.com"_s; // 54 characters
     const Case cases[] = {
-        {"padded columns", row(u"12"_s, u"hanako@example.com"_s), {u"12"_s, u"hanako@example.com"_s}},
-        {"blanks around the values",
-         u"  12 "_s.leftJustified(21, u' ') + u"  a@b  "_s.leftJustified(40, u' '),
-         {u"12"_s, u"a@b"_s}},
-        {"alias longer than its column",
-         row(u"abcdefghijklmnopqrstuvw"_s, u"a@b"_s),
-         {u"abcdefghijklmnopqrst"_s, u"a@b"_s}},
-        {"address longer than its column",
-         u"12 "_s + longAddress,
-         {u"12 a-very-long-mailb"_s, longAddress.right(40)}},
-        {"short row serves both columns", u"abc"_s, {u"abc"_s, u"abc"_s}},
-        {"quotes are left out", row(u"1\"2"_s, u"\"a@b\""_s), {u"12"_s, u"a@b"_s}},
-        {"line ends are left out", row(u"1\r\n2"_s, u"a@b\n"_s), {u"12"_s, u"a@b"_s}},
-        {"Japanese alias", row(u"太郎"_s, u"taro@example.jp"_s), {u"太郎"_s, u"taro@example.jp"_s}},
+        {"plain", {u"12"_s, u"hanako@example.com"_s}, {u"12"_s, u"hanako@example.com"_s}},
+        {"blanks around the values", {u"  12 "_s, u"  a@b  "_s}, {u"12"_s, u"a@b"_s}},
+        {"alias of 21 characters", {u"abcdefghijklmnopqrstu"_s, u"a@b"_s}, {u"abcdefghijklmnopqrstu"_s, u"a@b"_s}},
+        {"address longer than 40", {u"12"_s, longAddress}, {u"12"_s, longAddress}},
+        {"blank inside the alias", {u"山田 花子"_s, u"a@b"_s}, {u"山田 花子"_s, u"a@b"_s}},
+        {"quotes are left out", {u"1\"2"_s, u"\"a@b\""_s}, {u"12"_s, u"a@b"_s}},
+        {"line ends are left out", {u"1\r\n2"_s, u"a@b\n"_s}, {u"12"_s, u"a@b"_s}},
     };
     for (const Case& c : cases) {
         BookRig rig;
-        ASSERT_TRUE(rig.book.SaveAddressBook({c.row})) << c.name;
-        EXPECT_EQ(rig.book.entries(), Entries{c.entry}) << c.name;
-        EXPECT_EQ(rig.file(), "1\r\n" + cp932::encode(QString(u'"' + c.entry.alias + u"\"\r\n\"" +
-                                                              c.entry.address + u"\"\r\n"))
+        ASSERT_TRUE(rig.book.SaveAddressBook({c.typed}).ok) << c.name;
+        EXPECT_EQ(rig.book.entries(), Entries{c.stored}) << c.name;
+        EXPECT_EQ(rig.file(), "1\r\n" + cp932::encode(QString(u'"' + c.stored.alias + u"\"\r\n\"" +
+                                                              c.stored.address + u"\"\r\n"))
                                             .bytes)
             << c.name;
     }
 }
 
-TEST(SaveAddressBook, WritesTheBareCountAndEveryRowInListOrder) {
+TEST(SaveAddressBook, WritesTheBareCountAndEveryEntryInListOrder) {
     BookRig rig;
     rig.file("1\r\n\"old\"\r\n\"old@x\"\r\n");
-    ASSERT_TRUE(rig.book.SaveAddressBook({row(u"2"_s, u"b@x"_s), row(u"1"_s, u"a@x"_s)}));
+    ASSERT_TRUE(rig.book.SaveAddressBook({{u"2"_s, u"b@x"_s}, {u"1"_s, u"a@x"_s}}).ok);
     EXPECT_EQ(rig.file(), "2\r\n\"2\"\r\n\"b@x\"\r\n\"1\"\r\n\"a@x\"\r\n");
     AddressBook reread(rig.dir.path());
     reread.LoadAddressBook();
     EXPECT_EQ(reread.entries(), (Entries{{u"2"_s, u"b@x"_s}, {u"1"_s, u"a@x"_s}}));
 
-    ASSERT_TRUE(rig.book.SaveAddressBook({}));
+    ASSERT_TRUE(rig.book.SaveAddressBook({}).ok);
     EXPECT_EQ(rig.file(), "0\r\n");
     EXPECT_EQ(rig.book.LookupAddress(u"2"_s), u"None");
 }
 
-TEST(SaveAddressBook, ReportsAFileThatCannotBeWritten) {
+// A refused or failed save leaves the old file whole and the table as it was.
+TEST(SaveAddressBook, KeepsFileAndTableWhenTheSaveFails) {
     BookRig rig;
+    const QByteArray old = "1\r\n\"12\"\r\n\"a@x\"\r\n";
+    rig.file(old);
+    rig.book.LoadAddressBook();
+    const cp932file::SaveResult refused = rig.book.SaveAddressBook({{u"12"_s, u"caf\u00e9@x"_s}});
+    EXPECT_FALSE(refused.ok);
+    EXPECT_TRUE(refused.hasUnencodable);
+    EXPECT_EQ(rig.file(), old);
+    EXPECT_EQ(rig.book.entries(), (Entries{{u"12"_s, u"a@x"_s}}));
+
     AddressBook nowhere(QDir(rig.dir.path()).filePath(u"no-such-folder"_s));
-    EXPECT_FALSE(nowhere.SaveAddressBook({row(u"1"_s, u"a@x"_s)}));
+    EXPECT_FALSE(nowhere.SaveAddressBook({{u"1"_s, u"a@x"_s}}).ok);
     EXPECT_FALSE(QFileInfo::exists(QDir(rig.dir.path()).filePath(u"no-such-folder"_s)));
 }
 

@@ -77,8 +77,8 @@ TEST(MainWindowMenus, HoldTheFourMenusWithTheirEntries) {
           QStringLiteral("大ﾌﾗｯｼｭ表示(&L)"), QStringLiteral("小ﾌﾗｯｼｭ表示(&D)")}},
         {w.window->mnuViewColor, {QStringLiteral("水色"), QStringLiteral("緑色"), QStringLiteral("赤色")}},
         {w.window->mnuOption,
-         {QStringLiteral("環境設定(&O) (off)"), QStringLiteral("ﾁｬﾈﾙ編集(&C) (off)"),
-          QStringLiteral("ｱﾄﾞﾚｽ帳編集(&A) (off)"), QStringLiteral("-"),
+         {QStringLiteral("環境設定(&O)"), QStringLiteral("ﾁｬﾈﾙ編集(&C)"), QStringLiteral("ｱﾄﾞﾚｽ帳編集(&A)"),
+          QStringLiteral("-"),
           QStringLiteral("新着ﾒｯｾｰｼﾞのﾁｪｯｸ(&R)")}},
     };
     for (const Case& c : cases) {
