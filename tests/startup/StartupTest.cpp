@@ -393,15 +393,15 @@ TEST(FullDisk, TheDataFilesStayWholeAndTheSaveSaysItFailed) {
     MOUNT_OR_SKIP(fs);
     AddressBook book(fs.path);
     book.LoadAddressBook();
-    const QString entry = QStringLiteral("12").leftJustified(21, u' ') + QStringLiteral("a@x.example");
-    ASSERT_TRUE(book.SaveAddressBook({entry}));
+    const AddressBook::Entry entry{QStringLiteral("12"), QStringLiteral("a@x.example")};
+    ASSERT_TRUE(book.SaveAddressBook({entry}).ok);
     const QByteArray address = fileBytes(book.filePath());
     ASSERT_FALSE(address.isEmpty());
     const auto entries = book.entries();
     fs.fill();
 
-    const QString other = QStringLiteral("34").leftJustified(21, u' ') + QStringLiteral("b@y.example");
-    EXPECT_FALSE(book.SaveAddressBook({entry, other}));
+    const AddressBook::Entry other{QStringLiteral("34"), QStringLiteral("b@y.example")};
+    EXPECT_FALSE(book.SaveAddressBook({entry, other}).ok);
     EXPECT_EQ(fileBytes(book.filePath()), address);
     EXPECT_EQ(book.entries(), entries); // the table keeps what the file holds
     // index.dat is not created empty.
