@@ -77,11 +77,15 @@ void fail(std::string* error, std::string text) {
 
 using Bytes = std::vector<unsigned char>;
 
+// In blocks rather than a byte at a time: every page and every command reads the whole memory.
 std::optional<Bytes> readWholeFile(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in)
         return std::nullopt;
-    Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    Bytes bytes;
+    char block[16 * 1024];
+    while (in.read(block, sizeof block) || in.gcount() > 0)
+        bytes.insert(bytes.end(), block, block + in.gcount());
     if (in.bad())
         return std::nullopt;
     return bytes;

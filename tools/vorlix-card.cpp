@@ -5,17 +5,23 @@
 //   vorlix-card page DIR [--call A|B|C] [--at "YYYY-MM-DD HH:MM"] TEXT
 //   vorlix-card demo DIR
 //   vorlix-card list DIR
+//   vorlix-card feed DIR [--accept FILE]
 //
 // A failure prints one line on stderr, changes nothing and ends with a non-zero status: 1 when the
 // card or the text refuses, 2 for arguments that are not understood.
 
 #include "cardsim/SimCard.h"
+#include "platform/Clock.h"
 #include "store/CardFile.h"
 #include "store/MessageListLine.h"
 #include "text/Cp932.h"
+#include "tools/AcceptList.h"
+#include "tools/CardPage.h"
+#include "tools/FeedInput.h"
+#include "tools/PagerFeed.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
+#include <QFile>
 #include <QString>
 
 #include <algorithm>
@@ -33,10 +39,12 @@ namespace fs = std::filesystem;
 constexpr int kRefused = 1;
 constexpr int kBadArguments = 2;
 
-const char* const kUsage = "usage: vorlix-card init DIR\n"
-                           "       vorlix-card page DIR [--call A|B|C] [--at \"YYYY-MM-DD HH:MM\"] TEXT\n"
-                           "       vorlix-card demo DIR\n"
-                           "       vorlix-card list DIR\n";
+const char* const kUsage =
+    "usage: vorlix-card init DIR\n"
+    "       vorlix-card page DIR [--call A|B|C] [--at \"YYYY-MM-DD HH:MM\"] TEXT\n"
+    "       vorlix-card demo DIR\n"
+    "       vorlix-card list DIR\n"
+    "       vorlix-card feed DIR [--accept FILE]   (pager decoder lines on standard input)\n";
 
 int failWith(int status, const std::string& message) {
     std::fprintf(stderr, "vorlix-card: %s\n", message.c_str());
@@ -60,70 +68,33 @@ std::string displayOf(const QString& text) {
     return text.toStdString();
 }
 
-// A page's date and time as the card keeps them.
-struct Stamp {
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0;
-};
+using cardtool::makePage;
+using cardtool::parseStamp;
+using cardtool::Stamp;
+using cardtool::stampOf;
 
-Stamp stampOf(const QDateTime& t) {
-    return {t.date().year(), t.date().month(), t.date().day(), t.time().hour(), t.time().minute()};
+// The accept file of a card folder, which init writes with its rules as comments.
+fs::path acceptFileOf(const fs::path& card) {
+    return card / "feed.conf";
 }
 
-// "YYYY-MM-DD HH:MM", a real date and time of day.
-std::optional<Stamp> parseStamp(const QString& text) {
-    static const QRegularExpression form(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2}) (\\d{2}):(\\d{2})$"));
-    const QRegularExpressionMatch m = form.match(text);
-    if (!m.hasMatch())
-        return std::nullopt;
-    const Stamp s{m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt(),
-                  m.captured(5).toInt()};
-    if (!QDate::isValid(s.year, s.month, s.day) || s.hour > 23 || s.minute > 59)
-        return std::nullopt;
-    return s;
-}
-
-// The card's year byte counts from 1996 and 0 is no year, so 1997 to 2251 fit.
-constexpr int kFirstYear = 1997;
-constexpr int kLastYear = 1996 + 255;
-
-// Builds the card's page from UTF-8 text, or says why it cannot be one.
-std::optional<cardsim::Page> makePage(const QString& text, char callType, std::uint8_t state, const Stamp& at,
-                                      std::string* why) {
-    const cp932::Encoded encoded = cp932::encode(text);
-    if (!encoded.complete) {
-        *why = "the text holds a character that code page 932 lacks";
-        return std::nullopt;
+bool writeAcceptExample(const fs::path& card, std::string* error) {
+    std::ofstream out(acceptFileOf(card), std::ios::binary);
+    const QByteArray text = feed::AcceptList::exampleFile().toUtf8();
+    out.write(text.constData(), text.size());
+    out.close();
+    if (!out) {
+        *error = acceptFileOf(card).string() + ": cannot write";
+        return false;
     }
-    if (encoded.bytes.size() > cardsim::kTextBytes) {
-        *why = "the text needs " + std::to_string(encoded.bytes.size()) +
-               " bytes in code page 932; the card takes " + std::to_string(cardsim::kTextBytes);
-        return std::nullopt;
-    }
-    if (encoded.bytes.contains('\0')) {
-        *why = "the text holds a NUL character";
-        return std::nullopt;
-    }
-    if (at.year < kFirstYear || at.year > kLastYear) {
-        *why = "the card keeps years from " + std::to_string(kFirstYear) + " to " + std::to_string(kLastYear);
-        return std::nullopt;
-    }
-    cardsim::Page page;
-    page.state = state;
-    page.year = static_cast<std::uint8_t>(at.year - 1996);
-    page.month = static_cast<std::uint8_t>(at.month);
-    page.day = static_cast<std::uint8_t>(at.day);
-    page.hour = static_cast<std::uint8_t>(at.hour);
-    page.minute = static_cast<std::uint8_t>(at.minute);
-    page.callType = callType;
-    page.text = encoded.bytes.toStdString();
-    return page;
+    return true;
 }
 
 int runInit(const std::vector<QString>& args) {
     if (args.size() != 1)
         return failWith(kBadArguments, "init takes one folder");
     std::string error;
-    if (!cardsim::Card::create(pathOf(args[0]), &error))
+    if (!cardsim::Card::create(pathOf(args[0]), &error) || !writeAcceptExample(pathOf(args[0]), &error))
         return failWith(kRefused, error);
     return 0;
 }
@@ -258,6 +229,72 @@ int runList(const std::vector<QString>& args) {
     return 0;
 }
 
+// Pages the card with every message a pager decoder prints on standard input, until the input ends
+// or SIGINT or SIGTERM stops it. Skipped lines, cut texts and refused pages get a line on stderr
+// each, and the end a summary; the status is 1 when the card refused a page.
+int runFeed(const std::vector<QString>& args) {
+    std::optional<QString> folder, acceptFile;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == u"--accept") {
+            if (i + 1 == args.size())
+                return failWith(kBadArguments, "--accept needs a file");
+            acceptFile = args[++i];
+        } else if (args[i].startsWith(u"--")) {
+            return failWith(kBadArguments, "unknown option " + displayOf(args[i]));
+        } else if (!folder) {
+            folder = args[i];
+        } else {
+            return failWith(kBadArguments, "feed takes one folder");
+        }
+    }
+    if (!folder)
+        return failWith(kBadArguments, "feed needs a folder");
+    const fs::path dir = pathOf(*folder);
+    std::string error;
+    std::optional<cardsim::Card> card = cardsim::Card::open(dir, &error);
+    if (!card)
+        return failWith(kRefused, error);
+
+    // Without --accept the card's feed.conf is read when it is there; an accept file named on the
+    // command line must be there.
+    feed::AcceptList accept;
+    const fs::path acceptPath = acceptFile ? pathOf(*acceptFile) : acceptFileOf(dir);
+    std::error_code ec;
+    if (acceptFile || fs::exists(acceptPath, ec)) {
+        std::ifstream in(acceptPath, std::ios::binary);
+        if (!in)
+            return failWith(kRefused, acceptPath.string() + ": cannot read the accept file");
+        const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        QString why;
+        std::optional<feed::AcceptList> parsed = feed::AcceptList::parse(
+            QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())), &why);
+        if (!parsed)
+            return failWith(kRefused, acceptPath.string() + ": " + why.toStdString());
+        accept = std::move(*parsed);
+    }
+
+    const auto note = [](const QString& text) {
+        const QByteArray bytes = "vorlix-card feed: " + text.toUtf8() + '\n';
+        std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
+    };
+    const SystemClock clock;
+    feed::PagerFeed pager(*card, std::move(accept), clock, note);
+    feed::FeedInput input;
+    long long lineNumber = 0;
+    while (const std::optional<QByteArray> line = input.nextLine())
+        pager.takeLine(QString::fromUtf8(*line), ++lineNumber);
+
+    const feed::PagerFeed::Counts& n = pager.counts();
+    note(QStringLiteral("%1 %2 pages taken, %3 for other addresses, %4 repeats, %5 lines skipped, %6 refused")
+             .arg(input.stoppedBySignal() ? QStringLiteral("stopped;") : QStringLiteral("end of input;"))
+             .arg(n.paged)
+             .arg(n.notListed)
+             .arg(n.repeats)
+             .arg(n.skipped)
+             .arg(n.refused));
+    return n.refused > 0 ? kRefused : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -276,6 +313,8 @@ int main(int argc, char** argv) {
         return runDemo(args);
     if (command == u"list")
         return runList(args);
+    if (command == u"feed")
+        return runFeed(args);
     if (command == u"help" || command == u"--help" || command == u"-h") {
         std::fputs(kUsage, stdout);
         return 0;
