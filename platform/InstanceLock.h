@@ -10,7 +10,8 @@ class QLockFile;
 class InstanceLock {
 public:
     virtual ~InstanceLock() = default;
-    // True when this process is now the only running copy.
+    // False only when another running copy holds the lock. When no lock can be made at all, the
+    // program runs without one (and says so on stderr).
     virtual bool acquire() = 0;
 };
 

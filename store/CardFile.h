@@ -22,6 +22,9 @@ inline constexpr int kHeaderSize = 21;
 inline constexpr int kSlotSize = 120;
 inline constexpr int kTextOffset = 19;
 inline constexpr int kTextField = 101; // 100 text bytes and a NUL
+// The most the file can hold: the header and one slot for each of the card's 411 messages, which are
+// all the slots a chain can name (49,341 bytes). A longer file has nothing more to give.
+inline constexpr qsizetype kLargestFile = kHeaderSize + qsizetype{kMessageTableSize} * kSlotSize;
 
 // Reads a whole MESSAGE.DAT image into `header` and positions 0 onwards of `table` (which must hold
 // kMessageTableSize records) and returns how many messages were read. Positions at and beyond the

@@ -22,13 +22,14 @@ bool MessageStore::LoadCardMessages() {
     card_.SendPagerCommand(CardConnection::RefreshFileCommand, CardConnection::RefreshSubCode, 0,
                            CardConnection::Pause::Short);
 
-    // The file is read whole with one read: at most 411 slots, about 49 KB.
+    // One read of at most the header and 411 slots (about 49 KB), whatever the file's size: a
+    // damaged or foreign file of a gigabyte must not take the program's memory with it.
     QFile file(QDir(labels_.rootPath(drive)).filePath(QStringLiteral("MESSAGE.DAT")));
     if (!file.open(QIODevice::ReadOnly)) {
         loadFromBytes({});
         return true;
     }
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = file.read(cardfile::kLargestFile);
     loadFromBytes(bytes);
     return true;
 }

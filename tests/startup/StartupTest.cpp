@@ -357,9 +357,9 @@ struct SmallTmpfs {
     bool mounted = false;
     QString why;
 
-    explicit SmallTmpfs(int kib) {
+    explicit SmallTmpfs(int kib, unsigned long flags = 0) {
         const QByteArray options = "size=" + QByteArray::number(kib) + "k,mode=0700";
-        if (::mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+        if (::mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs", MS_NOSUID | MS_NODEV | flags,
                     options.constData()) == 0)
             mounted = true;
         else
@@ -449,6 +449,70 @@ TEST(FullDisk, TheOptionsThatCannotBeStoredAreReportedOnceAndTheFileStaysWhole) 
         EXPECT_FALSE(s.settings.writeOptions()) << c.name;
         EXPECT_EQ(fileBytes(conf), before) << c.name;
     }
+}
+
+// What the process writes to stderr while it lives.
+struct StderrCapture {
+    std::FILE* sink = std::tmpfile();
+    int saved = -1;
+    StderrCapture() {
+        std::fflush(stderr);
+        saved = dup(2);
+        dup2(fileno(sink), 2);
+    }
+    ~StderrCapture() {
+        std::fflush(stderr);
+        dup2(saved, 2);
+        close(saved);
+        std::fclose(sink);
+    }
+    QString text() const {
+        std::fflush(stderr);
+        QFile f;
+        f.open(fileno(sink), QIODevice::ReadOnly);
+        f.seek(0);
+        return QString::fromLocal8Bit(f.readAll());
+    }
+};
+
+TEST(Startup, ALockThatCannotBeMadeIsNoOtherCopy) {
+    QTemporaryDir dir;
+    SmallTmpfs readOnly(16, MS_RDONLY);
+    SmallTmpfs full(16);
+    if (full.mounted)
+        full.fill();
+    struct Case {
+        const char* name;
+        QString path;
+        bool available;
+    } cases[] = {
+        {"no runtime folder", dir.filePath(QStringLiteral("gone/vorlix.lock")), true},
+        {"a read-only runtime folder", readOnly.file(QStringLiteral("vorlix.lock")), readOnly.mounted},
+        {"a full runtime folder", full.file(QStringLiteral("vorlix.lock")), full.mounted},
+    };
+    for (const Case& c : cases) {
+        if (!c.available) {
+            std::printf("skipped, a tmpfs cannot be mounted here: %s\n", c.name);
+            continue;
+        }
+        StderrCapture err;
+        LockFileInstanceLock lock(c.path);
+        EXPECT_TRUE(lock.acquire()) << c.name;
+        EXPECT_TRUE(err.text().contains(QStringLiteral("no lock could be made at ") + c.path)) << c.name;
+    }
+
+    // The program starts as usual, without a box.
+    Start s;
+    ASSERT_TRUE(CardImageBuilder().writeTo(s.cardPath));
+    s.labels.map('D', s.cardPath);
+    LockFileInstanceLock unmakeable(dir.filePath(QStringLiteral("gone/vorlix.lock")));
+    StderrCapture err;
+    frmMain window(MainServices{s.settings, s.card, s.messages, s.clock, s.prompts, s.end, unmakeable, s.channels,
+                                s.messageList});
+    EXPECT_TRUE(window.load());
+    EXPECT_TRUE(s.prompts.shown.empty());
+    EXPECT_FALSE(s.end.ended());
+    window.close();
 }
 
 // One start and exit against `conf`; the four placement keys it leaves, and the window's outer size

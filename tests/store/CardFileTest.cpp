@@ -1,8 +1,17 @@
 #include "CardImageBuilder.h"
+#include "FakeClock.h"
+#include "FolderVolumeLabels.h"
+#include "PromptRecorder.h"
+#include "card/CardConnection.h"
+#include "card/SystemCardDevice.h"
 #include "store/CardFile.h"
+#include "store/MessageStore.h"
 #include "text/Cp932.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -151,6 +160,66 @@ TEST(CardFile, ReadsTheHeaderWords) {
     EXPECT_EQ(r.header.Words[0], 0x1234);
     EXPECT_EQ(r.header.Byte11, 0x7F);
     EXPECT_EQ(r.header.MessageCount(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// The largest resident size the process has had so far, in bytes.
+qint64 peakResidentBytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<qint64>(usage.ru_maxrss) * 1024;
+}
+
+TEST(LoadCardMessages, ReadsNoMoreOfTheFileThanTheFormatHolds) {
+    QTemporaryDir card;
+    QFile label(card.filePath(QStringLiteral(".volumelabel")));
+    ASSERT_TRUE(label.open(QIODevice::WriteOnly));
+    label.write("QVTXCARDVOL\n");
+    label.close();
+    FolderVolumeLabels labels;
+    labels.map('D', card.path());
+    SystemCardDevice device{labels};
+    FakeClock clock;
+    CardConnection connection{device, clock};
+    PromptRecorder prompts;
+    RecordingProgramEnd end;
+    MessageStore store{connection, labels, prompts, end};
+    const QString path = card.filePath(QStringLiteral("MESSAGE.DAT"));
+
+    // Slot 411, the last the format has, is read; a chain naming slot 412 in a file that goes on
+    // stops there, as at the end of the file.
+    struct Case {
+        int slot;
+        int messages;
+    } cases[] = {{411, 1}, {412, 0}};
+    for (const Case& c : cases) {
+        CardImageBuilder b;
+        b.add({.number = 5, .text = "last slot", .slot = c.slot});
+        b.fileSlots(600);
+        ASSERT_TRUE(b.writeTo(card.path()));
+        ASSERT_TRUE(store.LoadCardMessages());
+        EXPECT_EQ(store.MessageCount, c.messages) << c.slot;
+    }
+
+    // A file of 256 MB (sparse, so cheap to make) with a good card image at its start: the messages
+    // are read and the file is not taken into memory.
+    CardImageBuilder b;
+    b.add(7, QStringLiteral("最新"));
+    b.add(6, QStringLiteral("前"));
+    ASSERT_TRUE(b.writeTo(card.path()));
+    {
+        QFile huge(path);
+        ASSERT_TRUE(huge.resize(qint64(256) << 20));
+    }
+    const qint64 before = peakResidentBytes();
+    ASSERT_TRUE(store.LoadCardMessages());
+    EXPECT_LT(peakResidentBytes() - before, qint64(32) << 20);
+    ASSERT_EQ(store.MessageCount, 2);
+    EXPECT_EQ(store.MessageTable[0].MessageNumber, 7);
+    EXPECT_EQ(store.MessageTable[1].trimmedText(), QStringLiteral("前"));
 }
 
 } // namespace
