@@ -22,6 +22,9 @@
 #include "ui/MessageBoxPrompts.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QStandardPaths>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QSettings>
@@ -45,9 +48,11 @@ struct Application::Parts {
     frmMain window{MainServices{settings, card, messages, clock, prompts, programEnd, instance, channels, messageList}};
     SystemSound sound;
     // Mail requests go out through the server of the settings; address.dat and signature.dat are
-    // read from the current folder.
-    MailForwarder forwarding{MailSettings{settings.Server, settings.MailAddress, settings.Signature}, notices,
-                             clock, QString()};
+    // read from the current folder, and mail waits in the outbox of the program's data folder.
+    MailForwarder forwarding{
+        MailSettings{settings.Server, settings.MailAddress, settings.Signature, settings.MailRetryHours},
+        notices, clock, QString(),
+        QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("outbox"))};
     frmInform inform{&window};
     NewMessageCheck newMessages{card,  messages, settings, clock, forwarding, sound,
                                 {[this] { window.refreshMessageList(); }, [this] { inform.announce(); }}};
@@ -58,6 +63,17 @@ Application::Application() : parts_(std::make_unique<Parts>()) {
     parts_->notices.setParent(&parts_->window);
     parts_->window.attachNewMessageCheck(&parts_->newMessages);
     parts_->window.registerWindow(&parts_->inform);
+
+    // The first panel adds the mails waiting in the outbox to the channel's total.
+    const auto showWaiting = [parts = parts_.get()] {
+        const int waiting = parts->forwarding.waitingCount();
+        QString text = parts->channels.ChannelTotalText;
+        if (waiting > 0)
+            text += QStringLiteral("　送信待ち %1件").arg(waiting);
+        parts->window.sbPanel[0]->setText(text);
+    };
+    QObject::connect(&parts_->channels, &Channels::channelTotalChanged, parts_->window.sbPanel[0], showWaiting);
+    QObject::connect(&parts_->forwarding, &MailForwarder::waitingChanged, parts_->window.sbPanel[0], showWaiting);
 }
 
 Application::~Application() = default;

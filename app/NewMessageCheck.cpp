@@ -8,6 +8,7 @@
 #include "store/MessageStore.h"
 
 #include <algorithm>
+#include <span>
 
 NewMessageCheck::NewMessageCheck(CardConnection& card, MessageStore& store, const Settings& settings,
                                  Clock& clock, MessageForwarder& forwarder, Sound& sound, Windows windows)
@@ -18,6 +19,7 @@ NewMessageCheck::NewMessageCheck(CardConnection& card, MessageStore& store, cons
 void NewMessageCheck::rememberCard() {
     LastNewestNumber = store_.MessageTable.front().MessageNumber;
     rememberNumbersOnCard();
+    forwarder_.cardAtStart(std::span(store_.MessageTable).first(messagesOnCard()));
 }
 
 size_t NewMessageCheck::messagesOnCard() const {
@@ -60,6 +62,7 @@ void NewMessageCheck::CheckNewMessages() {
     const auto& table = store_.MessageTable;
     if (table.front().MessageNumber == LastNewestNumber) {
         rememberNumbersOnCard();
+        forwarder_.cardExamined(std::span(table).first(messagesOnCard()));
         return;
     }
 
@@ -74,10 +77,11 @@ void NewMessageCheck::CheckNewMessages() {
         fresh.push_back(p);
     }
     rememberNumbersOnCard();
+    for (size_t p : fresh)
+        forwarder_.forwardNewMessage(table[p]);
+    forwarder_.cardExamined(std::span(table).first(messagesOnCard()));
     if (fresh.empty())
         return;
-    for (size_t p : fresh)
-        forwarder_.ForwardIfMail(table[p].Text);
     // The list rebuild reads the card again, and a page may arrive in between. The newest number
     // remembered is the one of the reading examined here, so such a page is still new at the next
     // check instead of being taken for the one already seen.

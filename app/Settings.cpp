@@ -120,6 +120,7 @@ void Settings::readOptions() {
     SepalateType = readText(QStringLiteral("SepalateType"), QStringLiteral("none"));
     TimeLag = readNumber(QStringLiteral("TimeLag"), 2);
     MapType = readText(QStringLiteral("MapType"), QStringLiteral("使用しない"));
+    MailRetryHours = readNumber(QStringLiteral("MailRetryHours"), 48);
 }
 
 bool Settings::writeOptions() {
@@ -140,6 +141,7 @@ bool Settings::writeOptions() {
     put("SepalateType", SepalateType);
     put("TimeLag", QString::number(TimeLag));
     put("MapType", MapType);
+    put("MailRetryHours", numberText(MailRetryHours));
     // The placement written before and the options reach the store here, or the status says why not.
     store_.sync();
     return store_.status() == QSettings::NoError;

@@ -43,6 +43,8 @@ public:
     QString SepalateType = QStringLiteral("none");
     qint16 TimeLag = 2;
     QString MapType = QStringLiteral("使用しない");
+    // How many hours a mail that cannot be delivered is tried again.
+    qint16 MailRetryHours = 48;
 
     // A stored number: the leading decimal number of the text (leading blanks skipped, a text without
     // a number gives 0), rounded to the nearest integer with halves to the even neighbour, and clamped

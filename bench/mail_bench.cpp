@@ -110,7 +110,7 @@ void BM_WindowStallDuringDelivery(benchmark::State& state) {
     for (auto _ : state) {
         ScriptedSmtpServer smtp({script});
         MailForwarder forwarder(MailSettings{server, mailAddress, signatureOn}, notices, clock, dir.path(),
-                                MailDelivery{smtp.port(), {}});
+                                QDir(dir.path()).filePath(QStringLiteral("outbox")), MailDelivery{smtp.port(), {}});
         QEventLoop loop;
         QElapsedTimer sinceTick;
         qint64 longestNs = 0;

@@ -9,14 +9,18 @@ MailComposer::MailComposer(MailSettings settings, const Clock& clock, QString fo
     : settings_(settings), clock_(clock), folder_(std::move(folder)) {
 }
 
-QString MailComposer::ComposeMailText(const QString& recipient, const QString& mailBody) const {
+QString MailComposer::ComposeMailText(const QString& recipient, const QString& mailBody,
+                                      const CardMessageKey& page) const {
     using mailtext::kCrLf;
     // A header value stays on its line.
     const QString from = mailtext::withoutLineEnds(settings_.MailAddress);
     QString text = u"To: " + mailtext::withoutLineEnds(recipient) + kCrLf + u"From: " + from + kCrLf +
                    u"Subject: " + kCrLf + u"X-Sender: <Vorlix Ver2.0> " + kCrLf +
                    u"X-Mailer: <Vorlix Ver2.0> " + kCrLf + u"Date: " + mailtext::mailDate(clock_.now()) +
-                   kCrLf + u"Reply-To: " + from + kCrLf + kCrLf + mailtext::mailBodyText(mailBody);
+                   kCrLf + u"Reply-To: " + from + kCrLf;
+    if (page.isValid())
+        text += kPageHeader + u": " + page.text() + kCrLf;
+    text += kCrLf + mailtext::mailBodyText(mailBody);
     if (settings_.Signature != 0) {
         const QString path = folder_.isEmpty() ? mailtext::kSignatureFileName
                                                : QDir(folder_).filePath(mailtext::kSignatureFileName);
@@ -36,6 +40,7 @@ QString MailComposer::ComposeMailText(const QString& recipient, const QString& m
     return text;
 }
 
-QByteArray MailComposer::MailBuffer(const QString& recipient, const QString& mailBody) const {
-    return mailtext::EncodeMailText(ComposeMailText(recipient, mailBody));
+QByteArray MailComposer::MailBuffer(const QString& recipient, const QString& mailBody,
+                                    const CardMessageKey& page) const {
+    return mailtext::EncodeMailText(ComposeMailText(recipient, mailBody, page));
 }

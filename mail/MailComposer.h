@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mail/CardMessageKey.h"
 #include "mail/MailSettings.h"
 
 #include <QByteArray>
@@ -14,10 +15,14 @@ public:
     // signature.dat lies in `folder`; empty: the process's current directory.
     MailComposer(MailSettings settings, const Clock& clock, QString folder);
 
-    QString ComposeMailText(const QString& recipient, const QString& mailBody) const;
+    // The header names the card message the mail comes from, when it is known.
+    static inline const QString kPageHeader = QStringLiteral("X-Vorlix-Page");
+
+    QString ComposeMailText(const QString& recipient, const QString& mailBody,
+                            const CardMessageKey& page = {}) const;
 
     // ComposeMailText encoded: the bytes that are sent.
-    QByteArray MailBuffer(const QString& recipient, const QString& mailBody) const;
+    QByteArray MailBuffer(const QString& recipient, const QString& mailBody, const CardMessageKey& page = {}) const;
 
 private:
     MailSettings settings_;

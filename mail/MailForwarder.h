@@ -2,14 +2,19 @@
 
 #include "app/MessageForwarder.h"
 #include "mail/AddressBook.h"
+#include "mail/ForwardLedger.h"
 #include "mail/MailComposer.h"
+#include "mail/MailLog.h"
 #include "mail/MailSettings.h"
+#include "mail/Outbox.h"
 #include "mail/SmtpDialogue.h"
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
-#include <deque>
+#include <chrono>
+#include <span>
 
 class Clock;
 class MailSession;
@@ -20,41 +25,85 @@ class Notices;
 struct MailDelivery {
     quint16 port = 25; // SMTP
     SmtpLimits limits;
+    // How often the outbox is looked at for a mail whose retry is due, when nothing else wakes it:
+    // retries are whole minutes apart.
+    std::chrono::milliseconds wakeUpEvery = std::chrono::seconds(15);
 };
 
-// Forwards pages written "&alias&text" as mail to the address the address book gives the alias.
-// Forwards run one at a time in the order they were asked for: the next session starts when the
-// previous one has ended, delivered, refused or timed out, and each keeps its own body and
-// recipient.
+// Forwards pages written "&alias&text" as mail to the address the address book gives the alias,
+// exactly once whatever happens to the server, the network or the program. Each mail is written to
+// the outbox before it is first tried and leaves it only when the server has accepted its text.
+// A server that is down, refuses for the moment (4xx) or drops the connection is tried again after
+// 1, 2, 5, 10 and 30 minutes, then every 30 minutes, for "MailRetryHours" hours; a refusal for good
+// (5xx) moves the mail to failed/. One mail at a time, in arrival order; a mail that waits for its
+// retry lets the later ones go in their turn. The first failure of a mail shows the box of its
+// state, without waiting for it; its retries are silent, and mail.log records every attempt.
 class MailForwarder final : public QObject, public MessageForwarder {
     Q_OBJECT
 public:
-    // address.dat and signature.dat lie in `dataFolder`; empty: the process's current directory.
+    static inline const QString kLedgerFileName = QStringLiteral("examined.json");
+    static inline const QString kLogFileName = QStringLiteral("mail.log");
+
+    // The waits between attempts: after the first failure 1 minute, then 2, 5, 10, 30, then 30.
+    static std::chrono::minutes retryDelay(int failures);
+
+    // address.dat and signature.dat lie in `dataFolder` (empty: the process's current directory);
+    // the outbox, the ledger and mail.log in `outboxFolder`.
     MailForwarder(MailSettings settings, Notices& notices, const Clock& clock, QString dataFolder,
-                  MailDelivery delivery = {}, QObject* parent = nullptr);
+                  QString outboxFolder, MailDelivery delivery = {}, QObject* parent = nullptr);
     ~MailForwarder() override;
 
-    // A message's 101-character text, blanks included: a mail request is queued for sending.
+    // A message's 101-character text, blanks included: a mail request goes to the outbox.
     void ForwardIfMail(const QString& messageText) override;
+    // A card message the check found new: forwarded unless the ledger or the outbox has it already.
+    void forwardNewMessage(const MessageRecord& message) override;
+    void cardAtStart(std::span<const MessageRecord> onCard) override;
+    void cardExamined(std::span<const MessageRecord> onCard) override;
 
-    // No forward is running or waiting.
+    // No mail is being sent and none is due now.
     bool idle() const;
+    // Mails in the outbox, waiting to be sent or being sent.
+    int waitingCount() const { return static_cast<int>(mails_.size()); }
 
     AddressBook& addressBook() { return addressBook_; }
 
+signals:
+    void waitingChanged(int count);
+
 private:
-    struct Request {
-        QString MailBody;
-        QString MailRecipient;
+    struct Entry {
+        OutboxMail mail;
+        bool reported = false; // its first failure has been shown
     };
 
-    void startNext();
+    // `fromCard`: the key names a card message, and the mail's header says which.
+    void enqueue(const QString& messageText, const CardMessageKey& key, bool fromCard);
+    void scheduleNext();
+    void tryNext();
+    void startSession(Entry& entry);
+    void sessionEnded();
+    QByteArray textGoesOut();
+    void store(const OutboxMail& mail);
+    void cannotWrite(const QString& what, const QString& error);
+    void log(const OutboxMail& mail, const QString& what);
+    bool inOutbox(const CardMessageKey& key) const;
+    qint64 retryHours() const;
 
     MailSettings settings_;
     Notices& notices_;
+    const Clock& clock_;
     AddressBook addressBook_;
     MailComposer composer_;
     MailDelivery delivery_;
-    std::deque<Request> queue_;
+    Outbox outbox_;
+    ForwardLedger ledger_;
+    ForwardLedger::Status ledgerAtStart_;
+    MailLog log_;
+    QList<Entry> mails_; // in arrival order
+    QList<CardMessageKey> failed_;
     MailSession* current_ = nullptr;
+    QString currentId_;
+    QTimer wakeUp_;
+    bool tryQueued_ = false;
+    bool writeFailureShown_ = false;
 };

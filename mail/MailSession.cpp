@@ -125,7 +125,7 @@ void MailSession::apply(const SmtpDialogue::Actions& actions, bool newState) {
 
     // The box reports and does not wait: the connection closes and the next forward starts while it
     // is on screen.
-    if (actions.box)
+    if (actions.box && reportsFailure_)
         notices_.notify(actions.box->text, actions.box->caption, actions.box->icon);
 }
 

@@ -30,6 +30,9 @@ public:
 
     const SmtpDialogue& dialogue() const { return dialogue_; }
 
+    // Whether a failure shows its box (the first failure of a mail does, its retries do not).
+    void setReportsFailure(bool reports) { reportsFailure_ = reports; }
+
 signals:
     void ended();
 
@@ -57,6 +60,7 @@ private:
     QTimer stateTimer_;
     QTimer closingTimer_;
     int stepDepth_ = 0; // steps under way
+    bool reportsFailure_ = true;
     bool closing_ = false;
     bool closed_ = false;
     bool endedSent_ = false;

@@ -1,13 +1,18 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 // The settings a forward reads, as references to the program's values in memory, so that a change
 // made while the program runs applies to the next mail: "Server" (host name or dotted address of
 // the SMTP server), "MailAddress" (the user's own address) and "Signature" (not 0: append
-// signature.dat to every mail).
+// signature.dat to every mail) and "MailRetryHours" (how long a mail that cannot be delivered
+// is tried again).
 struct MailSettings {
+    static constexpr qint16 kDefaultRetryHours = 48;
+
     const QString& Server;
     const QString& MailAddress;
     const qint16& Signature;
+    const qint16& MailRetryHours = kDefaultRetryHours;
 };

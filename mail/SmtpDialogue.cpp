@@ -66,7 +66,7 @@ SmtpDialogue::Actions SmtpDialogue::received(QByteArrayView bytes) {
     case SmtpReplyReader::Status::Incomplete:
         return {};
     case SmtpReplyReader::Status::Malformed:
-        return fail();
+        return fail(QStringLiteral("malformed reply"));
     case SmtpReplyReader::Status::Complete:
         break;
     }
@@ -76,48 +76,55 @@ SmtpDialogue::Actions SmtpDialogue::received(QByteArrayView bytes) {
 // The reply is complete: its final line's code decides.
 SmtpDialogue::Actions SmtpDialogue::accept() {
     const int code = reply_.code();
+    const QString replyText = QString::fromLatin1(reply_.lines().constLast()).trimmed();
     reply_.reset();
+    const auto refuse = [this, code, &replyText] {
+        if (code >= 500 && code <= 599 && result_ == Result::Open)
+            settle(Result::Permanent, replyText);
+        return this->fail(replyText);
+    };
     Actions a;
     switch (state_) {
     case State::Greeting:
         if (code != 220)
-            return fail();
+            return refuse();
         state_ = State::Helo;
         a.command = commandLine(u"HELO " + domainOf(envelope_.mailAddress));
         return a;
     case State::Helo:
         if (code != 250)
-            return fail();
+            return refuse();
         state_ = State::MailFrom;
         a.command = commandLine(u"MAIL FROM: <" + envelope_.mailAddress + u'>');
         return a;
     case State::MailFrom:
         if (code != 250)
-            return fail();
+            return refuse();
         state_ = State::RcptTo;
         a.command = commandLine(u"RCPT TO: <" + envelope_.recipient + u'>');
         return a;
     case State::RcptTo:
         if (code != 250)
-            return fail();
+            return refuse();
         state_ = State::Data;
         a.command = commandLine(QStringLiteral("DATA"));
         return a;
     case State::Data:
         if (code != 354)
-            return fail();
+            return refuse();
         state_ = State::MailText;
         a.mailBuffer = composeMailBuffer_();
         return a;
     case State::MailText:
         if (code != 250)
-            return fail();
+            return refuse();
+        settle(Result::Delivered, replyText);
         state_ = State::Quit;
         a.command = commandLine(QStringLiteral("QUIT"));
         return a;
     case State::Quit:
         if (code != 221)
-            return fail();
+            return refuse();
         state_ = State::Ended;
         a.ending = Ending::Close;
         return a;
@@ -150,8 +157,16 @@ std::optional<SmtpDialogue::Box> SmtpDialogue::failureBox() const {
     return std::nullopt;
 }
 
+void SmtpDialogue::settle(Result result, const QString& why) {
+    if (result_ != Result::Open)
+        return;
+    result_ = result;
+    resultText_ = why;
+}
+
 // A failure while connected: the box of the state, QUIT (unless it was QUIT that failed), close.
-SmtpDialogue::Actions SmtpDialogue::fail() {
+SmtpDialogue::Actions SmtpDialogue::fail(const QString& why) {
+    settle(Result::Transient, why);
     Actions a;
     a.box = failureBox();
     if (state_ != State::Quit)
@@ -162,9 +177,10 @@ SmtpDialogue::Actions SmtpDialogue::fail() {
 }
 
 // The connection is lost or cannot be used: the box, nothing more sent, the connection dropped.
-SmtpDialogue::Actions SmtpDialogue::abort(std::optional<Box> box) {
+SmtpDialogue::Actions SmtpDialogue::abort(std::optional<Box> box, const QString& why) {
     if (state_ == State::Ended)
         return {};
+    settle(Result::Transient, why);
     Actions a;
     a.box = std::move(box);
     a.ending = Ending::Abort;
@@ -173,22 +189,26 @@ SmtpDialogue::Actions SmtpDialogue::abort(std::optional<Box> box) {
 }
 
 SmtpDialogue::Actions SmtpDialogue::connectionLost() {
-    return abort(failureBox());
+    return abort(failureBox(), state_ == State::Connecting ? QStringLiteral("no connection")
+                                                           : QStringLiteral("connection lost"));
 }
 
 SmtpDialogue::Actions SmtpDialogue::timedOut() {
+    const QString why = QStringLiteral("no reply within %1 s").arg(limit().count() / 1000);
     if (state_ == State::Connecting)
-        return connectionLost(); // nothing to say QUIT to
+        return abort(failureBox(), QStringLiteral("no connection within %1 s").arg(limit().count() / 1000));
     if (state_ == State::Ended)
         return {};
-    return fail();
+    return fail(why);
 }
 
 SmtpDialogue::Actions SmtpDialogue::sendFailed(int socketError) {
-    return abort(Box{u"send:" + SocketErrorText(socketError), kProgramCaption, Prompts::Icon::Exclamation});
+    return abort(Box{u"send:" + SocketErrorText(socketError), kProgramCaption, Prompts::Icon::Exclamation},
+                 QStringLiteral("send failed (%1)").arg(socketError));
 }
 
 SmtpDialogue::Actions SmtpDialogue::socketNotCreated() {
     return abort(
-        Box{QStringLiteral("Socket:生成ができませんでした。"), kProgramCaption, Prompts::Icon::Exclamation});
+        Box{QStringLiteral("Socket:生成ができませんでした。"), kProgramCaption, Prompts::Icon::Exclamation},
+        QStringLiteral("no socket"));
 }

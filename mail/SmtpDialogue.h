@@ -82,6 +82,15 @@ public:
     // No socket could be made for the connection.
     Actions socketNotCreated();
 
+    // How the mail fared, once the session has ended. Delivered: the server accepted the mail text
+    // (whatever QUIT gets afterwards). Permanent: a reply of 5xx refused it. Transient: anything
+    // else that ended the session first (a 4xx reply, a malformed one, no connection, a lost one,
+    // a state that waited past its limit): worth trying again.
+    enum class Result { Open, Delivered, Transient, Permanent };
+    Result result() const { return result_; }
+    // The server's reply that decided, or what went wrong, for the log.
+    const QString& resultText() const { return resultText_; }
+
     State state() const { return state_; }
     bool ended() const { return state_ == State::Ended; }
     // How long the current state may wait.
@@ -92,8 +101,9 @@ public:
 
 private:
     Actions accept();
-    Actions fail();
-    Actions abort(std::optional<Box> box);
+    Actions fail(const QString& why);
+    Actions abort(std::optional<Box> box, const QString& why);
+    void settle(Result result, const QString& why);
     std::optional<Box> failureBox() const;
     static QByteArray commandLine(const QString& text);
 
@@ -102,4 +112,6 @@ private:
     SmtpLimits limits_;
     State state_ = State::Connecting;
     SmtpReplyReader reply_;
+    Result result_ = Result::Open;
+    QString resultText_;
 };

@@ -9,7 +9,7 @@ bool isDigit(char c) {
 void SmtpReplyReader::reset() {
     partial_.clear();
     bytes_ = 0;
-    lines_ = 0;
+    lines_.clear();
     code_ = 0;
     status_ = Status::Incomplete;
 }
@@ -41,8 +41,9 @@ SmtpReplyReader::Status SmtpReplyReader::feed(QByteArrayView bytes) {
 }
 
 SmtpReplyReader::Status SmtpReplyReader::takeLine(QByteArrayView line) {
-    if (++lines_ > kMaxLines)
+    if (lines_.size() >= kMaxLines)
         return Status::Malformed;
+    lines_.append(line.toByteArray());
     if (line.size() < 3 || !isDigit(line[0]) || !isDigit(line[1]) || !isDigit(line[2]))
         return Status::Malformed;
     if (line.size() > 3 && line[3] == '-')

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 
 // Collects one SMTP reply from what arrives, in pieces split anywhere, until its final line: a
 // reply line is three digits, then a hyphen on every line but the last, which has a blank or
@@ -21,6 +22,8 @@ public:
 
     Status status() const { return status_; }
     int code() const { return code_; } // the final line's code once complete
+    // The reply's lines so far, without their line ends.
+    const QList<QByteArray>& lines() const { return lines_; }
 
     void reset();
 
@@ -29,7 +32,7 @@ private:
 
     QByteArray partial_; // the line being collected, without its line end
     qsizetype bytes_ = 0;
-    int lines_ = 0;
+    QList<QByteArray> lines_;
     int code_ = 0;
     Status status_ = Status::Incomplete;
 };

@@ -18,8 +18,11 @@ SaveResult save(const QString& path, const QString& text) {
             return result;
         }
     }
-    const QByteArray bytes = cp932::encode(text).bytes;
+    return saveBytes(path, cp932::encode(text).bytes);
+}
 
+SaveResult saveBytes(const QString& path, const QByteArray& bytes) {
+    SaveResult result;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         result.error = file.errorString();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // The one saver of the program's data files (index.dat, address.dat, signature.dat): the whole text
@@ -19,5 +20,8 @@ struct SaveResult {
 // Writes `text` to `path` in code page 932. Refuses, writing nothing, when a character cannot be
 // encoded: a data file never gets a '?' in place of what the user typed.
 SaveResult save(const QString& path, const QString& text);
+
+// Writes bytes that are already encoded (the mail outbox's files) the same atomic way.
+SaveResult saveBytes(const QString& path, const QByteArray& bytes);
 
 } // namespace cp932file

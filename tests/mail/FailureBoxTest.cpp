@@ -38,7 +38,7 @@ struct BoxRig : mailtest::ForwarderRig {
 
     MailForwarder& startWithBoxes(quint16 port) {
         forwarder = std::make_unique<MailForwarder>(MailSettings{server, mailAddress, signature}, boxes,
-                                                    clock, dir.path(), MailDelivery{port, {}});
+                                                    clock, dir.path(), outboxFolder(), MailDelivery{port, {}});
         return *forwarder;
     }
 };

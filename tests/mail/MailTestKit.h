@@ -62,12 +62,19 @@ template <typename Predicate> bool runUntil(Predicate done, int ms = 20000) {
 }
 
 // The forwarder as the program builds it, over a data folder of its own, against a local server.
+// The fake clock says when a retry is due; the forwarder looks at it often, so a test that moves
+// the clock on sees the retry at once.
 struct ForwarderRig {
+    static constexpr std::chrono::milliseconds kWakeUp{2};
+
     QTemporaryDir dir;
     QString server = QStringLiteral("127.0.0.1");
     QString mailAddress = QStringLiteral("taro@example.jp");
     qint16 signature = 0;
+    qint16 retryHours = 48;
     NoticeRecorder notices;
+
+    QString outboxFolder() const { return QDir(dir.path()).filePath(QStringLiteral("outbox")); }
     FakeClock clock{QDateTime(QDate(2026, 12, 20), QTime(10, 30, 0))};
     std::unique_ptr<MailForwarder> forwarder;
 
@@ -76,8 +83,9 @@ struct ForwarderRig {
     }
 
     MailForwarder& start(quint16 port, SmtpLimits limits = {}) {
-        forwarder = std::make_unique<MailForwarder>(MailSettings{server, mailAddress, signature}, notices,
-                                                    clock, dir.path(), MailDelivery{port, limits});
+        forwarder = std::make_unique<MailForwarder>(MailSettings{server, mailAddress, signature, retryHours},
+                                                    notices, clock, dir.path(), outboxFolder(),
+                                                    MailDelivery{port, limits, kWakeUp});
         return *forwarder;
     }
 

@@ -14,6 +14,15 @@ ScriptedSmtpServer::ScriptedSmtpServer(std::vector<Script> scripts, QObject* par
     : QObject(parent), scripts_(std::move(scripts)) {
     connect(&server_, &QTcpServer::newConnection, this, &ScriptedSmtpServer::onNewConnection);
     server_.listen(QHostAddress::LocalHost, 0);
+    port_ = server_.serverPort();
+}
+
+void ScriptedSmtpServer::down() {
+    server_.close();
+}
+
+bool ScriptedSmtpServer::up() {
+    return server_.isListening() || server_.listen(QHostAddress::LocalHost, port_);
 }
 
 QByteArray ScriptedSmtpServer::received(int connection) const {

@@ -32,7 +32,12 @@ public:
     // One script per connection, in the order the connections come.
     explicit ScriptedSmtpServer(std::vector<Script> scripts, QObject* parent = nullptr);
 
-    quint16 port() const { return server_.serverPort(); }
+    quint16 port() const { return port_; }
+
+    // The server goes down (connections to its port are refused) and comes up again on the same
+    // port; connections already open are not touched.
+    void down();
+    bool up();
 
     // Pause between the pieces of a cut reply, so that each arrives in a receive of its own.
     std::chrono::milliseconds cutPause{5};
@@ -67,6 +72,7 @@ private:
     static void resetConnection(QTcpSocket* socket);
 
     QTcpServer server_;
+    quint16 port_ = 0;
     std::vector<Script> scripts_;
     std::vector<Connection> connections_;
 };

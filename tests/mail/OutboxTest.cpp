@@ -1,0 +1,279 @@
+// The outbox: every forwarded page reaches the server exactly once, across refusals, a server that
+// is down, and restarts of the program over the same folder. The retry intervals pass on the fake
+// clock; the server is a real one on loopback.
+#include "MailTestKit.h"
+
+#include "mail/ForwardLedger.h"
+#include "mail/MailComposer.h"
+#include "mail/Outbox.h"
+#include "store/MessageRecord.h"
+
+#include <QDirIterator>
+
+using namespace Qt::StringLiterals;
+using mailtest::page;
+using Step = ScriptedSmtpServer::Step;
+using Script = ScriptedSmtpServer::Script;
+
+namespace {
+
+const Script kHappy{{"220 mail.example ESMTP\r\n"}, {"250 mail.example\r\n"}, {"250 2.1.0 Ok\r\n"},
+                    {"250 2.1.5 Ok\r\n"},           {"354 go ahead\r\n"},     {"250 2.0.0 Ok\r\n"},
+                    {"221 2.0.0 Bye\r\n"}};
+const Script kBusy{{"421 4.3.2 try again later\r\n"}};
+const Script kGreylisted{{"220 mail.example ESMTP\r\n"},
+                         {"250 mail.example\r\n"},
+                         {"250 2.1.0 Ok\r\n"},
+                         {"450 4.2.0 greylisted\r\n"}};
+const Script kUnknownUser{{"220 mail.example ESMTP\r\n"},
+                          {"250 mail.example\r\n"},
+                          {"250 2.1.0 Ok\r\n"},
+                          {"550 5.1.1 no such user\r\n"}};
+// Drops the connection after the mail text, before its reply.
+const Script kDropsAfterText{{"220 mail.example ESMTP\r\n"}, {"250 mail.example\r\n"},
+                             {"250 2.1.0 Ok\r\n"},           {"250 2.1.5 Ok\r\n"},
+                             {"354 go ahead\r\n"},           {"", {}, Step::Then::Close}};
+
+MessageRecord cardMessage(qint32 number, const QString& text, int minute = 0) {
+    MessageRecord m;
+    m.MessageNumber = number;
+    m.Year = 30;
+    m.Month = 12;
+    m.Day = 20;
+    m.Hour = 10;
+    m.Minute = static_cast<quint8>(minute);
+    m.Text = page(text);
+    return m;
+}
+
+// The mails the server accepted on its connections, by the page header each carries.
+std::vector<QByteArray> deliveredPages(const ScriptedSmtpServer& server) {
+    std::vector<QByteArray> pages;
+    for (int i = 0; i < server.connectionCount(); ++i) {
+        const QByteArray r = server.received(i);
+        const qsizetype at = r.indexOf(QByteArray(MailComposer::kPageHeader.toLatin1() + ": "));
+        if (at >= 0 && r.endsWith("\r\n.\r\nQUIT\r\n"))
+            pages.push_back(r.mid(at, r.indexOf("\r\n", at) - at));
+    }
+    return pages;
+}
+
+QByteArray pageHeaderOf(const MessageRecord& m) {
+    return (MailComposer::kPageHeader + u": " + CardMessageKey::of(m).text()).toLatin1();
+}
+
+struct OutboxRig : mailtest::ForwarderRig {
+    OutboxRig() { addressBook("3\r\n\"1\"\r\n\"one@x\"\r\n\"2\"\r\n\"two@x\"\r\n\"3\"\r\n\"three@x\"\r\n"); }
+
+    // Moves the clock on and lets every attempt that is then due run to its end.
+    bool after(std::chrono::minutes wait, const ScriptedSmtpServer& smtp) {
+        clock.set(clock.now().addSecs(std::chrono::seconds(wait).count()));
+        return settle(smtp);
+    }
+    // The program stops (its objects are destroyed) and starts again over the same folders.
+    MailForwarder& restart(quint16 port) {
+        forwarder.reset();
+        return start(port);
+    }
+    QStringList files(const QString& sub = {}) const {
+        return QDir(QDir(outboxFolder()).filePath(sub)).entryList({u"*.mail"_s}, QDir::Files, QDir::Name);
+    }
+    QString log() const { return QString::fromUtf8(mailtest::readFile(outboxFolder(), u"mail.log"_s)); }
+};
+
+TEST(Outbox, RetriesFollowTheirIntervals) {
+    const int minutes[] = {1, 2, 5, 10, 30, 30, 30};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(MailForwarder::retryDelay(i + 1).count(), minutes[i]) << "after failure " << i + 1;
+}
+
+TEST(Outbox, ServerDownForThreeRetryIntervalsThenUpReceivesTheMailOnce) {
+    ScriptedSmtpServer server({kHappy});
+    server.down();
+    OutboxRig rig;
+    MailForwarder& forwarder = rig.start(server.port());
+    int waiting = -1;
+    QObject::connect(&forwarder, &MailForwarder::waitingChanged, [&](int n) { waiting = n; });
+    forwarder.forwardNewMessage(cardMessage(7, u"&1&hello"_s));
+    EXPECT_EQ(waiting, 1);
+    ASSERT_EQ(rig.files().size(), 1); // on disk before the first attempt
+    ASSERT_TRUE(rig.settle(server));
+    ASSERT_TRUE(rig.after(std::chrono::minutes(1), server));
+    ASSERT_TRUE(rig.after(std::chrono::minutes(2), server));
+    EXPECT_EQ(server.connectionCount(), 0);
+    // Not yet due: 5 minutes after the third failure.
+    server.up();
+    ASSERT_TRUE(rig.after(std::chrono::minutes(4), server));
+    EXPECT_EQ(server.connectionCount(), 0);
+    ASSERT_TRUE(rig.after(std::chrono::minutes(1), server));
+
+    ASSERT_EQ(server.connectionCount(), 1);
+    EXPECT_EQ(deliveredPages(server), std::vector<QByteArray>{pageHeaderOf(cardMessage(7, u"&1&hello"_s))});
+    EXPECT_EQ(waiting, 0);
+    EXPECT_TRUE(rig.files().isEmpty());
+    // Only the first failure is shown.
+    ASSERT_EQ(rig.notices.shown.size(), 1u);
+    EXPECT_EQ(rig.notices.shown[0].text, u"Error - SMTP Service Unavailable"_s);
+    EXPECT_EQ(rig.log().count(u"next attempt at"_s), 3) << rig.log().toStdString();
+    EXPECT_EQ(rig.log().count(u"-> delivered"_s), 1);
+}
+
+TEST(Outbox, EachMailIsDeliveredOnceOrKeptInFailed) {
+    struct Case {
+        const char* name;
+        std::vector<Script> scripts; // per connection
+        int pages;
+        std::vector<int> delivered; // card numbers in the order the server accepted them
+        int failed;
+    };
+    const Case cases[] = {
+        {"4xx then 250", {kGreylisted, kHappy}, 1, {1}, 0},
+        {"5xx goes to failed/, the next mail goes out", {kUnknownUser, kHappy}, 2, {2}, 1},
+        {"middle of three refused for the moment: it goes after the others",
+         {kHappy, kBusy, kHappy, kHappy},
+         3,
+         {1, 3, 2},
+         0},
+        {"connection dropped after the text: sent again", {kDropsAfterText, kHappy}, 1, {1}, 0},
+    };
+    for (const Case& c : cases) {
+        ScriptedSmtpServer server(c.scripts);
+        OutboxRig rig;
+        MailForwarder& forwarder = rig.start(server.port());
+        std::vector<MessageRecord> messages;
+        for (int i = 1; i <= c.pages; ++i) {
+            messages.push_back(cardMessage(i, u"&%1&page %1"_s.arg(i)));
+            forwarder.forwardNewMessage(messages.back());
+        }
+        ASSERT_TRUE(rig.settle(server)) << c.name;
+        ASSERT_TRUE(rig.after(std::chrono::minutes(1), server)) << c.name;
+        std::vector<QByteArray> expected;
+        for (int n : c.delivered)
+            expected.push_back(pageHeaderOf(messages[static_cast<size_t>(n - 1)]));
+        EXPECT_EQ(deliveredPages(server), expected) << c.name;
+        EXPECT_TRUE(rig.files().isEmpty()) << c.name;
+        EXPECT_EQ(rig.files(Outbox::kFailedFolder).size(), c.failed) << c.name;
+        EXPECT_EQ(forwarder.waitingCount(), 0) << c.name;
+    }
+}
+
+TEST(Outbox, AMailTriedForMailRetryHoursIsKeptInFailed) {
+    ScriptedSmtpServer server({});
+    server.down();
+    OutboxRig rig;
+    rig.retryHours = 1;
+    MailForwarder& forwarder = rig.start(server.port());
+    forwarder.forwardNewMessage(cardMessage(1, u"&1&x"_s));
+    ASSERT_TRUE(rig.settle(server));
+    for (int minutes : {1, 2, 5, 10, 30}) // 48 minutes: the next one would pass the hour
+        ASSERT_TRUE(rig.after(std::chrono::minutes(minutes), server));
+    EXPECT_EQ(forwarder.waitingCount(), 0);
+    EXPECT_EQ(rig.files(Outbox::kFailedFolder).size(), 1);
+    EXPECT_TRUE(rig.log().contains(u"given up"_s));
+}
+
+TEST(Outbox, RestartsForwardWhatWaitsAndWhatArrivedWhileStoppedOnce) {
+    ScriptedSmtpServer server({kHappy, kHappy, kHappy, kHappy});
+    server.down();
+    OutboxRig rig;
+    const MessageRecord old = cardMessage(1, u"&1&old"_s);
+    const MessageRecord waiting = cardMessage(2, u"&2&waiting"_s);
+    const MessageRecord whileStopped = cardMessage(3, u"&3&while stopped"_s);
+    const MessageRecord normal = cardMessage(4, u"no mail here"_s);
+
+    // The very first start: what is on the card is old.
+    MailForwarder* forwarder = &rig.start(server.port());
+    forwarder->cardAtStart(std::vector{old});
+    // A page arrives and its server is down.
+    forwarder->forwardNewMessage(waiting);
+    forwarder->cardExamined(std::vector{waiting, old});
+    ASSERT_TRUE(rig.settle(server));
+    EXPECT_EQ(forwarder->waitingCount(), 1);
+
+    // Stopped; two pages arrive meanwhile; the server comes back.
+    server.up();
+    forwarder = &rig.restart(server.port());
+    EXPECT_EQ(forwarder->waitingCount(), 1);
+    forwarder->cardAtStart(std::vector{normal, whileStopped, waiting, old});
+    ASSERT_TRUE(rig.after(std::chrono::minutes(1), server));
+    EXPECT_EQ(deliveredPages(server), (std::vector{pageHeaderOf(waiting), pageHeaderOf(whileStopped)}));
+
+    // A second start with nothing new sends nothing.
+    forwarder = &rig.restart(server.port());
+    forwarder->cardAtStart(std::vector{normal, whileStopped, waiting, old});
+    ASSERT_TRUE(rig.after(std::chrono::minutes(1), server));
+    EXPECT_EQ(server.connectionCount(), 2);
+    EXPECT_EQ(forwarder->waitingCount(), 0);
+}
+
+// The program ended after the page went to the outbox and before the check wrote the ledger: the
+// outbox tells the next start that the page is taken care of.
+TEST(Outbox, APageInTheOutboxButNotInTheLedgerIsNotForwardedTwice) {
+    ScriptedSmtpServer server({kHappy, kHappy});
+    server.down();
+    OutboxRig rig;
+    const MessageRecord m = cardMessage(5, u"&1&once"_s);
+    rig.start(server.port()).cardAtStart({});
+    rig.forwarder->forwardNewMessage(m); // no cardExamined: the ledger does not know it
+    ASSERT_TRUE(rig.settle(server));
+    server.up();
+    rig.restart(server.port()).cardAtStart(std::vector{m});
+    ASSERT_TRUE(rig.after(std::chrono::minutes(1), server));
+    EXPECT_EQ(deliveredPages(server), std::vector{pageHeaderOf(m)});
+}
+
+TEST(Outbox, DamagedFilesSendNothingOldAndAreLogged) {
+    struct Case {
+        const char* name;
+        QString file;
+        bool cut; // cut short at half its length, or else filled with rubbish
+    };
+    for (const Case& c : {Case{"ledger cut short", MailForwarder::kLedgerFileName, true},
+                          Case{"ledger rubbish", MailForwarder::kLedgerFileName, false},
+                          Case{"outbox mail cut short", u"000000000001.mail"_s, true},
+                          Case{"outbox mail rubbish", u"000000000001.mail"_s, false}}) {
+        ScriptedSmtpServer server({kHappy, kHappy});
+        server.down();
+        OutboxRig rig;
+        const std::vector<MessageRecord> card{cardMessage(2, u"&2&two"_s), cardMessage(1, u"&1&one"_s)};
+        rig.start(server.port()).cardAtStart({});
+        rig.forwarder->forwardNewMessage(card[1]);
+        rig.forwarder->cardExamined(std::vector{card[1]});
+        rig.forwarder->forwardNewMessage(card[0]);
+        rig.forwarder->cardExamined(card);
+        ASSERT_TRUE(rig.settle(server)) << c.name;
+        rig.forwarder.reset();
+
+        QByteArray bytes = mailtest::readFile(rig.outboxFolder(), c.file);
+        ASSERT_FALSE(bytes.isEmpty()) << c.name;
+        mailtest::writeFile(rig.outboxFolder(), c.file, c.cut ? bytes.left(bytes.size() / 2) : "\x01\x02 no");
+
+        server.up();
+        rig.start(server.port()).cardAtStart(card);
+        ASSERT_TRUE(rig.after(std::chrono::minutes(1), server)) << c.name;
+        // Each page at most once; the damaged outbox file's page is kept, not sent.
+        std::vector<QByteArray> delivered = deliveredPages(server);
+        std::sort(delivered.begin(), delivered.end());
+        std::vector<QByteArray> expected{pageHeaderOf(card[1]), pageHeaderOf(card[0])};
+        if (c.file.endsWith(u".mail"_s))
+            expected.erase(expected.begin());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(delivered, expected) << c.name;
+        EXPECT_TRUE(rig.log().contains(u"damaged"_s)) << c.name;
+    }
+}
+
+TEST(Outbox, AnOutboxThatCannotBeWrittenSaysSoOnceAndStillSends) {
+    ScriptedSmtpServer server({kHappy, kHappy});
+    OutboxRig rig;
+    mailtest::writeFile(rig.dir.path(), u"outbox"_s, "a file where the folder should be");
+    MailForwarder& forwarder = rig.start(server.port());
+    forwarder.forwardNewMessage(cardMessage(1, u"&1&a"_s));
+    forwarder.forwardNewMessage(cardMessage(2, u"&2&b"_s));
+    ASSERT_TRUE(rig.settle(server));
+    EXPECT_EQ(deliveredPages(server).size(), 2u);
+    ASSERT_EQ(rig.notices.shown.size(), 1u);
+    EXPECT_TRUE(rig.notices.shown[0].text.startsWith(u"送信待ちのメールを保存できません。"_s));
+}
+
+} // namespace
