@@ -5,6 +5,7 @@
 #include "SimCardRig.h"
 #include "app/Settings.h"
 #include "channels/Channels.h"
+#include "displays/DisplayWindow.h"
 #include "displays/DisplayWindows.h"
 #include "mainwindow/frmMain.h"
 #include "platform/InstanceLock.h"
@@ -60,16 +61,21 @@ int main(int argc, char** argv) {
 
     // Start-up and the first paints are over before the measured time begins.
     double start = 0;
+    long ticks = 0;
     QTimer::singleShot(2000, &window, [&] {
         settings.Medium_Interval = 100;
-        if (board)
+        if (board) {
             window.tbSmallBoard->trigger();
+            if (DisplayWindow* shown = window.displayWindows().current())
+                QObject::connect(shown->Timer1, &QTimer::timeout, shown, [&ticks] { ++ticks; });
+        }
         start = cpuSeconds();
         QTimer::singleShot(seconds * 1000, &app, &QCoreApplication::quit);
     });
     app.exec();
     const double used = cpuSeconds() - start;
-    std::printf("%s %d s: %.3f s CPU (%.1f%% of one core)\n", argv[1], seconds, used, 100.0 * used / seconds);
+    std::printf("%s %d s: %.3f s CPU (%.1f%% of one core), %ld ticks\n", argv[1], seconds, used,
+                100.0 * used / seconds, ticks);
     window.displayWindows().closeAll();
     return 0;
 }
