@@ -52,9 +52,8 @@ int main(int argc, char** argv) {
     LockFileInstanceLock instance(work.filePath(QStringLiteral("vorlix.lock")));
     Channels channels(card.store, card.clock);
     MessageList messageList(channels, card.store, card.card, card.prompts);
-    frmMain window(
-        MainServices{settings, card.card, card.store, card.clock, card.prompts, card.end, instance, channels,
-                     messageList});
+    frmMain window(MainServices{settings, card.card, card.store, card.clock, card.prompts, card.end, instance,
+                                channels, messageList});
     if (!window.load())
         return 1;
     window.show();

@@ -8,9 +8,12 @@
 DisplayWindows::DisplayWindows(const Channels& channels, const Settings& settings,
                                std::function<int()> listLineCount, std::function<void(QWidget*)> opened,
                                QObject* parent)
-    : QObject(parent), displays_(channels, settings, std::move(listLineCount)), opened_(std::move(opened)) {}
+    : QObject(parent), displays_(channels, settings, std::move(listLineCount)), opened_(std::move(opened)) {
+}
 
-DisplayWindows::~DisplayWindows() { delete window_.data(); }
+DisplayWindows::~DisplayWindows() {
+    delete window_.data();
+}
 
 DisplayWindow* DisplayWindows::open(Form form) {
     if (window_ && form_ == form) {
@@ -53,4 +56,6 @@ void DisplayWindows::closeAll() {
     window->close();
 }
 
-DisplayWindow* DisplayWindows::current() const { return window_; }
+DisplayWindow* DisplayWindows::current() const {
+    return window_;
+}

@@ -8,13 +8,15 @@
 
 ExternalDisplays::ExternalDisplays(const Channels& channels, const Settings& settings,
                                    std::function<int()> listLineCount)
-    : channels_(channels), settings_(settings), listLineCount_(std::move(listLineCount)) {}
+    : channels_(channels), settings_(settings), listLineCount_(std::move(listLineCount)) {
+}
 
 void ExternalDisplays::BuildDisplayFeed() {
     // The feed holds at most 410 messages: a full table's last record has no position.
     const int copied = std::clamp<int>(channels_.ChannelViewCount, 0, kFeedSize - 1);
     for (int i = 1; i <= copied; ++i)
-        DisplayFeed[static_cast<size_t>(i)] = trimBlanks(channels_.ChannelView[static_cast<size_t>(i - 1)].Text);
+        DisplayFeed[static_cast<size_t>(i)] =
+            trimBlanks(channels_.ChannelView[static_cast<size_t>(i - 1)].Text);
     const int lines = listLineCount_ ? listLineCount_() : 0;
     for (int i = std::max(lines + 1, 1); i <= kClearedUpTo; ++i)
         DisplayFeed[static_cast<size_t>(i)].clear();
@@ -41,19 +43,29 @@ std::optional<quint32> ExternalDisplays::textColor(const QString& color) {
     return std::nullopt;
 }
 
-std::optional<quint32> ExternalDisplays::textColor() const { return textColor(settings_.Color); }
+std::optional<quint32> ExternalDisplays::textColor() const {
+    return textColor(settings_.Color);
+}
 
 qint16 ExternalDisplays::speed(qint16 mediumInterval) {
     return std::clamp<qint16>(mediumInterval, 0, 100);
 }
 
-int ExternalDisplays::boardInterval(qint16 mediumInterval) { return 101 - speed(mediumInterval); }
+int ExternalDisplays::boardInterval(qint16 mediumInterval) {
+    return 101 - speed(mediumInterval);
+}
 
-int ExternalDisplays::panelInterval(qint16 mediumInterval) { return 6060 - 60 * speed(mediumInterval); }
+int ExternalDisplays::panelInterval(qint16 mediumInterval) {
+    return 6060 - 60 * speed(mediumInterval);
+}
 
-int ExternalDisplays::boardInterval() const { return boardInterval(settings_.Medium_Interval); }
+int ExternalDisplays::boardInterval() const {
+    return boardInterval(settings_.Medium_Interval);
+}
 
-int ExternalDisplays::panelInterval() const { return panelInterval(settings_.Medium_Interval); }
+int ExternalDisplays::panelInterval() const {
+    return panelInterval(settings_.Medium_Interval);
+}
 
 std::optional<QString> ExternalDisplays::nextPanelText() {
     if (FeedIndex < DisplayCount() + 1) {

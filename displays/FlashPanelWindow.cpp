@@ -48,8 +48,8 @@ void FlashPanelWindow::DrawPanelMessage(const QString& text) {
         size_t end = first + 1;
         for (; end < pieces.size() && pieces[end].y == pieces[first].y; ++end)
             line += pieces[end].text;
-        painter.drawText(QPointF(pieces[first].x / twips::kPerPixel, pieces[first].y / twips::kPerPixel + ascent),
-                         line);
+        painter.drawText(
+            QPointF(pieces[first].x / twips::kPerPixel, pieces[first].y / twips::kPerPixel + ascent), line);
         first = end;
     }
     painter.end();

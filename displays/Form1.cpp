@@ -29,4 +29,6 @@ void Form1::load() {
     startCycle(1);
 }
 
-void Form1::showDesigned() { showMaximized(); }
+void Form1::showDesigned() {
+    showMaximized();
+}

@@ -17,4 +17,6 @@ void Form4::placeWindow() {
         setGeometry(screen->availableGeometry());
 }
 
-void Form4::showDesigned() { showMaximized(); }
+void Form4::showDesigned() {
+    showMaximized();
+}

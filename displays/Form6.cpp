@@ -15,7 +15,9 @@ Form6::Form6(ExternalDisplays& displays)
     Picture1->setGeometry(twips::rect(75, 120, 4065, 945));
 }
 
-void Form6::load() { startCycle(2); }
+void Form6::load() {
+    startCycle(2);
+}
 
 void Form6::paintEvent(QPaintEvent* event) {
     FlashPanelWindow::paintEvent(event);

@@ -4,12 +4,13 @@
 #include "viewer/TextMetrics.h"
 
 namespace {
-constexpr double kSmallBoardLift = 500;    // twips between the screen's bottom and the old lower edge
+constexpr double kSmallBoardLift = 500; // twips between the screen's bottom and the old lower edge
 constexpr double kSmallBoardHeight = 900;
 } // namespace
 
 ScrollBoard::ScrollBoard(ExternalDisplays& displays, const TextMetrics& surfaceFont, Design design)
-    : displays_(displays), metrics_(surfaceFont), design_(design) {}
+    : displays_(displays), metrics_(surfaceFont), design_(design) {
+}
 
 void ScrollBoard::load(double windowOuterWidth) {
     displays_.BuildDisplayFeed();

@@ -34,9 +34,13 @@ void ScrollBoardWindow::load() {
     Timer1->start();
 }
 
-void ScrollBoardWindow::Timer1_Timer() { showSurface(board_->tick(outerWidth())); }
+void ScrollBoardWindow::Timer1_Timer() {
+    showSurface(board_->tick(outerWidth()));
+}
 
-double ScrollBoardWindow::outerWidth() const { return twips::fromPixels(frameGeometry().width()); }
+double ScrollBoardWindow::outerWidth() const {
+    return twips::fromPixels(frameGeometry().width());
+}
 
 void ScrollBoardWindow::showSurface(ScrollBoard::Tick tick) {
     const ScrollBoard::Surface& s = board_->surface();

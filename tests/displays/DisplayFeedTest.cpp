@@ -80,7 +80,8 @@ TEST(DisplayFeed, TakesTheChannelNewestFirstAndCountsTheCycle) {
 
 TEST(DisplayFeed, TrimsOnlyTheBlanksAroundTheText) {
     Feed f;
-    f.setChannel({QStringLiteral("  明日 １０時  "), QStringLiteral("\u3000全角\u3000"), QStringLiteral("   ")});
+    f.setChannel(
+        {QStringLiteral("  明日 １０時  "), QStringLiteral("\u3000全角\u3000"), QStringLiteral("   ")});
     f.displays.BuildDisplayFeed();
     EXPECT_EQ(f.displays.DisplayFeed[1], u"明日 １０時");
     EXPECT_EQ(f.displays.DisplayFeed[2], u"\u3000全角\u3000"); // the full-width blank is text
@@ -92,7 +93,7 @@ TEST(DisplaySettings, ColourAndSpeed) {
         const char* color;
         std::optional<quint32> literal;
     } colours[] = {
-        {"RED", 0x000000FFu}, {"BLUE", 0x00FFFF00u}, {"GREEN", 0x0000FF00u},
+        {"RED", 0x000000FFu},  {"BLUE", 0x00FFFF00u},   {"GREEN", 0x0000FF00u},
         {"red", std::nullopt}, {"small", std::nullopt}, {"", std::nullopt},
     };
     for (const auto& c : colours)
@@ -141,15 +142,26 @@ TEST(ScrollBoard, RunsEachMessageThroughAndRestartsAfterTwoQuietTicks) {
         double width;
     } ticks[] = {
         // "ab", 300 wide, from the right edge until it has left at the left edge.
-        {T::Moved, 1, 180, 300}, {T::Moved, 1, 120, 300}, {T::Moved, 1, 60, 300}, {T::Moved, 1, 0, 300},
-        {T::Moved, 1, -60, 300}, {T::Moved, 1, -120, 300}, {T::Moved, 1, -180, 300}, {T::Moved, 1, -240, 300},
+        {T::Moved, 1, 180, 300},
+        {T::Moved, 1, 120, 300},
+        {T::Moved, 1, 60, 300},
+        {T::Moved, 1, 0, 300},
+        {T::Moved, 1, -60, 300},
+        {T::Moved, 1, -120, 300},
+        {T::Moved, 1, -180, 300},
+        {T::Moved, 1, -240, 300},
         {T::Moved, 1, -300, 300},
         // The empty message: width 0, it travels until its left edge reaches 0.
-        {T::Started, 2, 240, 0}, {T::Moved, 2, 180, 0}, {T::Moved, 2, 120, 0}, {T::Moved, 2, 60, 0},
+        {T::Started, 2, 240, 0},
+        {T::Moved, 2, 180, 0},
+        {T::Moved, 2, 120, 0},
+        {T::Moved, 2, 60, 0},
         {T::Moved, 2, 0, 0},
         // The position after the cycle, never moved; then the feed rebuilt from the channel as it
         // is now, from the start.
-        {T::Started, 3, 240, 0}, {T::Started, 1, 240, 450}, {T::Moved, 1, 180, 450},
+        {T::Started, 3, 240, 0},
+        {T::Started, 1, 240, 450},
+        {T::Moved, 1, 180, 450},
     };
     for (size_t i = 0; i < std::size(ticks); ++i) {
         if (i == 2) // a channel change shows from the next cycle on

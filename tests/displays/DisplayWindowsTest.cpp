@@ -1,7 +1,7 @@
+#include "displays/DisplayWindows.h"
 #include "SimCardRig.h"
 #include "app/Settings.h"
 #include "channels/Channels.h"
-#include "displays/DisplayWindows.h"
 #include "displays/Form1.h"
 #include "displays/Form2.h"
 #include "displays/Form4.h"
@@ -47,8 +47,9 @@ struct Program {
         for (const QString& t : oldestFirst)
             pages.push_back({t});
         card.receive(pages);
-        window = std::make_unique<frmMain>(MainServices{settings, card.card, card.store, card.clock, card.prompts,
-                                                        card.end, instance, channels, messageList});
+        window =
+            std::make_unique<frmMain>(MainServices{settings, card.card, card.store, card.clock, card.prompts,
+                                                   card.end, instance, channels, messageList});
         EXPECT_TRUE(window->load());
         window->show();
     }
@@ -68,7 +69,9 @@ struct Program {
 };
 
 // One tick of a display window's timer, through its connection.
-void tick(DisplayWindow& w) { QMetaObject::invokeMethod(w.Timer1, "timeout", Qt::DirectConnection); }
+void tick(DisplayWindow& w) {
+    QMetaObject::invokeMethod(w.Timer1, "timeout", Qt::DirectConnection);
+}
 
 void settle() {
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -241,8 +244,8 @@ TEST(DisplayWindows, TheSmallBoardRunsTheChannelThroughAndRestarts) {
 TEST(DisplayWindows, ColorGivesTheTextColourAndAnyOtherValueTheDesignedOne) {
     const struct {
         const char* color;
-        QColor board;  // Form2, designed red
-        QColor panel;  // Form1, designed red
+        QColor board; // Form2, designed red
+        QColor panel; // Form1, designed red
     } cases[] = {
         {"BLUE", QColor(0, 255, 255), QColor(0, 255, 255)},
         {"GREEN", QColor(0, 255, 0), QColor(0, 255, 0)},
@@ -264,7 +267,8 @@ TEST(DisplayWindows, ColorGivesTheTextColourAndAnyOtherValueTheDesignedOne) {
     }
     // The large board keeps the system's button-text colour for an unknown value.
     p.settings.Color = QStringLiteral("PURPLE");
-    EXPECT_EQ(p.displays().open(Form::LargeBoard)->foreColor(), QApplication::palette().color(QPalette::ButtonText));
+    EXPECT_EQ(p.displays().open(Form::LargeBoard)->foreColor(),
+              QApplication::palette().color(QPalette::ButtonText));
 }
 
 // Three messages of 1, 4 and 9 characters: the width of what a panel shows tells which is on view.
@@ -310,8 +314,8 @@ TEST(DisplayWindows, TheLargePanelStartsEmptyThenRunsTheCycle) {
     QApplication::processEvents();
     panel->Timer1->stop();
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    EXPECT_EQ(panel->Picture1->geometry(),
-              twips::rect(300, 1400, twips::fromPixels(screen.width()) - 600, twips::fromPixels(screen.height())));
+    EXPECT_EQ(panel->Picture1->geometry(), twips::rect(300, 1400, twips::fromPixels(screen.width()) - 600,
+                                                       twips::fromPixels(screen.height())));
     const auto shown = [&] { return ink(*panel->Picture1).width(); };
     std::vector<int> widths{shown()};
     for (int i = 0; i < 9; ++i) {
