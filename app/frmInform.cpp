@@ -1,15 +1,18 @@
 #include "app/frmInform.h"
 
+#include "ui/AccessibleWidgets.h"
 #include "ui/Fonts.h"
 #include "ui/Pictures.h"
 #include "ui/Twips.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
 
 frmInform::frmInform(QWidget* parent)
     : QDialog(parent,
               Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+    AccessibleWidgets::install();
     setObjectName(QStringLiteral("frmInform"));
     setWindowTitle(QStringLiteral("新着メッセージあり"));
     setModal(false);
@@ -29,6 +32,7 @@ frmInform::frmInform(QWidget* parent)
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setPixmap(Pictures::arrivalPicture());
     Image1->setGeometry(twips::rect(315, 570, 480, 480));
+    Image1->setAccessibleName(Label1->text());
 
     Command1 = new QPushButton(QStringLiteral("ＯＫ"), this);
     Command1->setObjectName(QStringLiteral("Command1"));
@@ -43,4 +47,7 @@ void frmInform::announce() {
         show();
     raise();
     activateWindow();
+    // Assistive technology hears the arrival even when the dialog was already open.
+    QAccessibleEvent arrived(this, QAccessible::Alert);
+    QAccessible::updateAccessibility(&arrived);
 }

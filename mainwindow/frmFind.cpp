@@ -34,6 +34,8 @@ frmFind::frmFind(Channels& channels, MessageList& list, QWidget* parent)
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setFont(designedFont(fontnames::PGothic, 11.25));
     Text1->setGeometry(twips::rect(1560, 165, 2640, 360));
+    Label1->setBuddy(Text1); // the keyword box is named by its label
+    Text1->setAccessibleName(Label1->text());
 
     const QFont buttonFont = designedFont(fontnames::PGothic, 9, true);
     Command1 = new QPushButton(QStringLiteral("検索"), this);
@@ -53,6 +55,7 @@ frmFind::frmFind(Channels& channels, MessageList& list, QWidget* parent)
     const QRect imageRect = twips::rect(480, 630, 480, 480);
     Image1->setGeometry(imageRect);
     Image1->setPixmap(Pictures::pixmap(Pictures::Find, imageRect.width()));
+    Image1->setAccessibleName(windowTitle());
 
     connect(Command1, &QPushButton::clicked, this, &frmFind::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &frmFind::Command2_Click);

@@ -146,6 +146,16 @@ void frmMain::createControls() {
     sbPanel[0]->setMinimumWidth(twips::toPixels(1440));
     sbPanel[1]->setFixedWidth(twips::toPixels(1440));
     sbPanel[2]->setFixedWidth(twips::toPixels(1440));
+    // Screen readers name the controls as the window's titles and menus do.
+    tbToolBar->setAccessibleName(QStringLiteral("ﾂｰﾙ ﾊﾞｰ"));
+    tvTreeView->setAccessibleName(lblTitle[0]->text());
+    List1->setAccessibleName(lblTitle[1]->text());
+    Picture1->setAccessibleName(QStringLiteral("メッセージ"));
+    sbStatusBar->setAccessibleName(QStringLiteral("ｽﾃｰﾀｽ ﾊﾞｰ"));
+    // A panel is read by what it shows; its description says which panel it is.
+    sbPanel[0]->setAccessibleDescription(QStringLiteral("ｽﾃｰﾀｽ"));
+    sbPanel[1]->setAccessibleDescription(QStringLiteral("日付"));
+    sbPanel[2]->setAccessibleDescription(QStringLiteral("時刻"));
     sbStatusBar->addWidget(sbPanel[0], 1);
     sbStatusBar->addPermanentWidget(sbPanel[1]);
     sbStatusBar->addPermanentWidget(sbPanel[2]);

@@ -1,9 +1,25 @@
 #include "ui/PictureBox.h"
 
+#include "ui/AccessibleWidgets.h"
+
+#include <QAccessible>
 #include <QMouseEvent>
 #include <QPainter>
 
-PictureBox::PictureBox(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
+PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
+    AccessibleWidgets::install();
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void PictureBox::setShownText(const QString& text) {
+    if (text == shownText_)
+        return;
+    const QString before = std::exchange(shownText_, text);
+    if (QAccessible::isActive()) {
+        QAccessibleTextUpdateEvent changed(this, 0, before, text);
+        QAccessible::updateAccessibility(&changed);
+    }
+}
 
 void PictureBox::setBackColor(const QColor& color) {
     back_ = color;

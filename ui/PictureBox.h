@@ -17,6 +17,10 @@ public:
     QPixmap& canvas() { return canvas_; }
     const QPixmap& canvas() const { return canvas_; }
 
+    // The text drawn on the canvas, as assistive technology reads it; set by whoever draws it.
+    void setShownText(const QString& text);
+    const QString& shownText() const { return shownText_; }
+
 signals:
     void mousePressed(QPoint pixelPosition, Qt::MouseButton button);
 
@@ -28,4 +32,5 @@ protected:
 private:
     QPixmap canvas_;
     QColor back_ = Qt::white;
+    QString shownText_;
 };

@@ -48,5 +48,6 @@ void MessagePane::DrawMessage(const QString& text) {
         first = end;
     }
     painter.end();
+    box_.setShownText(text);
     box_.update();
 }
