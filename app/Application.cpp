@@ -54,14 +54,25 @@ struct Application::Parts {
         notices, clock, QString(),
         QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("outbox"))};
     frmInform inform{&window};
-    NewMessageCheck newMessages{card,  messages, settings, clock, forwarding, sound,
-                                {[this] { window.refreshMessageList(); }, [this] { inform.announce(); }}};
+    // The check owns Timer1; the windows show what it reports.
+    NewMessageCheck newMessages{card,
+                                messages,
+                                settings,
+                                clock,
+                                forwarding,
+                                sound,
+                                {[this] { messageList.RefreshMessageList(); }, [this] { inform.announce(); },
+                                 [this] { window.showDateAndTime(); }}};
 };
 
 Application::Application() : parts_(std::make_unique<Parts>()) {
     parts_->prompts.setParent(&parts_->window);
     parts_->notices.setParent(&parts_->window);
-    parts_->window.attachNewMessageCheck(&parts_->newMessages);
+    NewMessageCheck* check = &parts_->newMessages;
+    QObject::connect(&parts_->window, &frmMain::checkRequested, check, &NewMessageCheck::CheckNewMessages);
+    QObject::connect(&parts_->window, &frmMain::cardFirstRead, check, &NewMessageCheck::rememberCard);
+    QObject::connect(&parts_->window, &frmMain::started, check, &NewMessageCheck::start);
+    QObject::connect(&parts_->window, &frmMain::closing, check, &NewMessageCheck::stop);
     parts_->window.registerWindow(&parts_->inform);
 
     // The first panel adds the mails waiting in the outbox to the channel's total.

@@ -7,13 +7,31 @@
 #include "platform/Sound.h"
 #include "store/MessageStore.h"
 
+#include <QTimer>
 #include <algorithm>
 #include <span>
 
 NewMessageCheck::NewMessageCheck(CardConnection& card, MessageStore& store, const Settings& settings,
-                                 Clock& clock, MessageForwarder& forwarder, Sound& sound, Windows windows)
-    : card_(card), store_(store), settings_(settings), clock_(clock), forwarder_(forwarder), sound_(sound),
-      windows_(std::move(windows)) {
+                                 Clock& clock, MessageForwarder& forwarder, Sound& sound, Windows windows,
+                                 QObject* parent)
+    : QObject(parent), card_(card), store_(store), settings_(settings), clock_(clock), forwarder_(forwarder),
+      sound_(sound), windows_(std::move(windows)) {
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    // Precise, so that every tick falls in a minute of its own and no multiple of "Check" is passed over.
+    Timer1->setTimerType(Qt::PreciseTimer);
+    Timer1->setInterval(kTimerInterval);
+    connect(Timer1, &QTimer::timeout, this, &NewMessageCheck::Timer1_Timer);
+}
+
+void NewMessageCheck::start() { Timer1->start(); }
+
+void NewMessageCheck::stop() { Timer1->stop(); }
+
+void NewMessageCheck::Timer1_Timer() {
+    if (windows_.showDateAndTime)
+        windows_.showDateAndTime();
+    tick();
 }
 
 void NewMessageCheck::rememberCard() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QObject>
 #include <QString>
 #include <functional>
 #include <vector>
@@ -11,31 +12,44 @@ class MessageForwarder;
 class MessageStore;
 class Settings;
 class Sound;
+class QTimer;
 
 // The new-message check: the card receives pages by itself and the program learns of them by
-// polling. Every minute the main window's timer ticks, and when the minute is a multiple of "Check"
-// the card's messages are read again; each new one goes to mail forwarding, the list is refreshed
-// and, with "Alarm" 1, the arrival is announced with a sound and a dialog.
-class NewMessageCheck final {
+// polling. Every minute its timer Timer1 ticks, and when the minute is a multiple of "Check" the
+// card's messages are read again; each new one goes to mail forwarding, the list is refreshed and,
+// with "Alarm" 1, the arrival is announced with a sound and a dialog. The windows only show what the
+// check reports to them.
+class NewMessageCheck final : public QObject {
+    Q_OBJECT
 public:
     // What the check asks of the windows: rebuilding the message list of the current channel
-    // (clear List1, RefreshChannel, FillMessageList), and showing the announcement without blocking.
+    // (clear List1, RefreshChannel, FillMessageList), showing the announcement without blocking, and
+    // showing the date and time at each tick.
     struct Windows {
         std::function<void()> refreshMessageList;
         std::function<void()> announceArrival;
+        std::function<void()> showDateAndTime;
     };
+
+    static constexpr int kTimerInterval = 60000; // Timer1 ticks once a minute
 
     static inline const QString kArrivalSound = QStringLiteral("arrive3.wav");
 
     NewMessageCheck(CardConnection& card, MessageStore& store, const Settings& settings, Clock& clock,
-                    MessageForwarder& forwarder, Sound& sound, Windows windows);
+                    MessageForwarder& forwarder, Sound& sound, Windows windows, QObject* parent = nullptr);
 
     // Start-up, once the card has been read: the newest message and the messages on the card now
     // are known, none of them will be taken for new.
     void rememberCard();
 
-    // The tick of the one-minute timer: runs CheckNewMessages when the minute of the clock is a
-    // multiple of "Check".
+    // The end of start-up: Timer1 starts ticking every 60000 ms. The shutdown stops it.
+    void start();
+    void stop();
+
+    // The tick of Timer1: the date and time shown, then CheckNewMessages when the minute of the
+    // clock is a multiple of "Check".
+    void Timer1_Timer();
+    // The check's part of the tick.
     void tick();
 
     // Whether a check runs at this minute of the hour (0 to 59). A "Check" of 0 or less counts as 1,
@@ -50,6 +64,8 @@ public:
 
     // The MessageNumber of the newest message as of start-up or the last check that found new ones.
     qint32 LastNewestNumber = 0;
+
+    QTimer* Timer1 = nullptr;
 
 private:
     // The messages on the card: the first MessageCount entries of the table.

@@ -5,7 +5,6 @@
 #include "channels/Channels.h"
 #include "channels/Favorites.h"
 #include "displays/DisplayWindows.h"
-#include "app/NewMessageCheck.h"
 #include "mainwindow/MainLayout.h"
 #include "mainwindow/frmFind.h"
 #include "platform/Clock.h"
@@ -44,8 +43,6 @@
 
 namespace {
 
-constexpr int kTimerInterval = 60000; // the new-message timer ticks once a minute
-
 // W, the window's outer width of the layout, is the client area's width and this: the panes then end
 // at the client's right edge, whatever frame the desktop draws around the window.
 constexpr double kPaneAllowance = 100;
@@ -71,9 +68,6 @@ frmMain::frmMain(MainServices services, QWidget* parent) : QMainWindow(parent), 
     createMenus();
     setWindowIcon(Pictures::windowIcon());
     setMinimumWidth(twips::toPixels(MainLayout::kMinimumWidth - kPaneAllowance));
-    // Precise, so that every tick falls in a minute of its own and no multiple of "Check" is passed over.
-    Timer1->setTimerType(Qt::PreciseTimer);
-    connect(Timer1, &QTimer::timeout, this, &frmMain::Timer1_Timer);
     clockPanels_ = new QTimer(this);
     clockPanels_->setSingleShot(true);
     connect(clockPanels_, &QTimer::timeout, this, &frmMain::showDateAndTime);
@@ -164,9 +158,6 @@ void frmMain::createControls() {
     txtSockIn = new QLineEdit(client);
     txtSockIn->setObjectName(QStringLiteral("txtSockIn"));
     txtSockIn->hide();
-
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
 
     mnuColorBlue = new QAction(QStringLiteral("水色"), this);
     mnuColorGreen = new QAction(QStringLiteral("緑色"), this);
@@ -401,18 +392,16 @@ bool frmMain::load() {
     // 8. The card's messages.
     if (!s_.store.LoadCardMessages())
         return false;
-    // 9. The newest message as of start-up, and the messages on the card now, for the check.
-    if (newMessages_)
-        newMessages_->rememberCard();
+    // 9. The newest message as of start-up, for the new-message check.
+    emit cardFirstRead();
     // 10. The current channel (at start every message) in the list; its newest line is selected,
     // which shows that message and marks it read.
     if (!channels_->RefreshChannel())
         return false;
     messageList_->FillMessageList();
-    // 11. The one-minute timer.
-    Timer1->setInterval(kTimerInterval);
-    Timer1->start();
+    // 11. The one-minute timer of the new-message check.
     loaded_ = true;
+    emit started();
     return true;
 }
 
@@ -425,6 +414,8 @@ void frmMain::shutdown() {
     if (!loaded_ || shutDown_)
         return;
     shutDown_ = true;
+    // Nothing is checked any more once the window is going.
+    emit closing();
     // 1. The other windows, the most recently opened first.
     for (auto it = openWindows_.rbegin(); it != openWindows_.rend(); ++it)
         if (*it)
@@ -444,7 +435,6 @@ void frmMain::shutdown() {
         s_.prompts.show(QStringLiteral("設定を保存できませんでした。ディスクの空きを確かめてください。\n") +
                             s_.settings.storeLocation(),
                         QStringLiteral("Vorlix"), Prompts::Icon::Exclamation, Prompts::Buttons::Ok);
-    Timer1->stop();
 }
 
 // The window's Resize: never narrower than 3000 twips, then the panes for a tree of 2000.
@@ -535,29 +525,5 @@ void frmMain::showDateAndTime() {
     clockPanels_->start(60000 - intoMinute + kClockMargin);
 }
 
-// The tick of Timer1: the date and time panels, then the new-message check at the minutes that are
-// multiples of "Check".
-void frmMain::Timer1_Timer() {
-    showDateAndTime();
-    if (newMessages_)
-        newMessages_->tick();
-}
-
-void frmMain::attachNewMessageCheck(NewMessageCheck* check) {
-    newMessages_ = check;
-    mnuOptionCheck->setEnabled(check != nullptr);
-    tbCheck->setEnabled(check != nullptr);
-}
-
 void frmMain::PrintChannel() { printer_->PrintChannel(); }
 
-void frmMain::CheckNewMessages() {
-    if (newMessages_)
-        newMessages_->CheckNewMessages();
-}
-
-void frmMain::refreshMessageList() {
-    List1->clear();
-    if (channels_->RefreshChannel())
-        messageList_->FillMessageList();
-}

@@ -31,7 +31,6 @@ class ListWidgetLines;
 class MessagePane;
 class BusyCursor;
 class frmFind;
-class NewMessageCheck;
 class ChannelPrinter;
 class PrinterDialog;
 class DisplayWindows;
@@ -94,7 +93,6 @@ public:
     QStatusBar* sbStatusBar = nullptr;
     QLabel* sbPanel[3] = {};
     QLineEdit* txtSockIn = nullptr;
-    QTimer* Timer1 = nullptr;
 
     // The Edit menu's entries and the toolbar buttons of the list, made by createEditActions.
     QMenu* mnuEdit = nullptr;
@@ -135,12 +133,6 @@ public:
     QAction* tbSmallPanel = nullptr; // toolbar key "SmallPanel"
     QAction* tbBigPanel = nullptr;   // toolbar key "BigPanel"
 
-    // The new-message check that the timer, the menu and the toolbar run; the application attaches it
-    // before the start-up.
-    void attachNewMessageCheck(NewMessageCheck* check);
-    // The check's rebuild of the list: List1 cleared, RefreshChannel, FillMessageList.
-    void refreshMessageList();
-
     // Places and sizes the panes for a tree width of X (twips), which is clamped in place.
     void SizeControls(float& X);
 
@@ -159,10 +151,20 @@ public slots:
     void ShowFindDialog();
     // A click on a node of the channel tree.
     void SelectChannel(QTreeWidgetItem* node);
-    // Reads the card now and hands on what is new.
-    void CheckNewMessages();
+    // Panels 2 and 3 of the status bar: the date and the time.
+    void showDateAndTime();
     // Prints the current channel's messages.
     void PrintChannel();
+
+signals:
+    // The user asked for the new-message check (menu or toolbar).
+    void checkRequested();
+    // Start-up has read the card for the first time (before the channel is applied).
+    void cardFirstRead();
+    // Start-up is over: the list is filled.
+    void started();
+    // The shutdown has begun.
+    void closing();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -176,8 +178,6 @@ private:
     // A toolbar button, known by its key: the key is the action's object name and data.
     QAction* addToolButton(const QString& key, const QString& tip, int picture);
     void Resize();
-    void Timer1_Timer();
-    void showDateAndTime();
     void connectChannelsAndList();
     void queueChannelTreeBuild();
     void placeControls();
@@ -202,7 +202,6 @@ private:
     std::unique_ptr<DisplayWindows> displayWindows_;
     EditorWindows* editors_ = nullptr;
     bool treeBuildQueued_ = false;
-    NewMessageCheck* newMessages_ = nullptr;
     QTimer* clockPanels_ = nullptr; // fires when the minute shown in the status bar changes
     std::vector<QPointer<QWidget>> openWindows_;
     bool loaded_ = false;

@@ -133,12 +133,12 @@ void frmMain::createMenus() {
     mnuOption->addSeparator();
     mnuOptionCheck =
         entry(mnuOption, QStringLiteral("mnuOptionCheck"), QStringLiteral("新着ﾒｯｾｰｼﾞのﾁｪｯｸ(&R)"));
-    connect(mnuOptionCheck, &QAction::triggered, this, &frmMain::CheckNewMessages);
+    connect(mnuOptionCheck, &QAction::triggered, this, &frmMain::checkRequested);
 
     // The toolbar: the list's buttons (BackMsg, ForwardMsg, Save, Delete, Find) come first.
     tbToolBar->addSeparator();
     tbCheck = addToolButton(QStringLiteral("Check"), QStringLiteral("新着ﾒｯｾｰｼﾞのﾁｪｯｸ"), Pictures::CheckNew);
-    connect(tbCheck, &QAction::triggered, this, &frmMain::CheckNewMessages);
+    connect(tbCheck, &QAction::triggered, this, &frmMain::checkRequested);
     tbToolBar->addSeparator();
     // The display buttons open their windows without touching "Size" or the marks.
     tbSmallBoard = addToolButton(QStringLiteral("SmallBoard"), QStringLiteral("スクロール表示（小）"),
@@ -153,8 +153,4 @@ void frmMain::createMenus() {
          {std::pair{tbSmallBoard, Form::SmallBoard}, std::pair{tbBigBoard, Form::LargeBoard},
           std::pair{tbSmallPanel, Form::SmallPanel}, std::pair{tbBigPanel, Form::LargePanel}})
         connect(button, &QAction::triggered, this, [this, form] { displayWindows_->open(form); });
-
-    // The check needs the card's new-message check, which the application attaches.
-    mnuOptionCheck->setEnabled(newMessages_ != nullptr);
-    tbCheck->setEnabled(newMessages_ != nullptr);
 }

@@ -101,6 +101,13 @@ void MessageList::FillMessageList() {
     view_->selectLine(count - 1);
 }
 
+void MessageList::RefreshMessageList() {
+    if (attached())
+        view_->clearLines();
+    if (channels_.RefreshChannel())
+        FillMessageList();
+}
+
 qint32 MessageList::LineMessageNumber(int line) const {
     const int p = channels_.ChannelViewCount - 1 - line;
     if (line < 0 || p < 0)

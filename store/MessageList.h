@@ -60,6 +60,9 @@ public:
     // Rebuilds the list from the channel view and selects the newest line (which shows it). An empty
     // view leaves the list empty, nothing selected and the pane as it was.
     void FillMessageList();
+    // The new-message check's rebuild: the list cleared, RefreshChannel (a fresh reading of the
+    // card) and FillMessageList.
+    void RefreshMessageList();
 
     qint32 LineMessageNumber(int line) const;
     // The line that shows the message; -1 when it is not in the list.

@@ -93,7 +93,8 @@ struct Rig {
                                events.push_back(QStringLiteral("dialog"));
                                if (announce)
                                    announce();
-                           }}};
+                           },
+                           {}}};
     std::optional<cardsim::Card> sim;
 
     // Without the driver the card's commands go nowhere and only its file is read.

@@ -251,13 +251,14 @@ TEST(Startup, ReadsTheCardAndStoresEverythingAtExit) {
         Outcome playWaveFile(const QString&) override { return Outcome::Silent; }
     } noSound;
     NewMessageCheck check(s.card, s.messages, s.settings, s.clock, noForwarding, noSound, {});
-    s.window->attachNewMessageCheck(&check);
+    QObject::connect(s.window.get(), &frmMain::cardFirstRead, &check, &NewMessageCheck::rememberCard);
+    QObject::connect(s.window.get(), &frmMain::started, &check, &NewMessageCheck::start);
     ASSERT_TRUE(s.window->load());
     EXPECT_TRUE(s.prompts.shown.empty());
     EXPECT_EQ(s.messages.MessageCount, 3);
     EXPECT_EQ(check.LastNewestNumber, 13);
-    EXPECT_TRUE(s.window->Timer1->isActive());
-    EXPECT_EQ(s.window->Timer1->interval(), 60000);
+    EXPECT_TRUE(check.Timer1->isActive());
+    EXPECT_EQ(check.Timer1->interval(), 60000);
     EXPECT_TRUE(s.window->mnuColorRed->isChecked());
     EXPECT_FALSE(s.window->mnuColorBlue->isChecked());
     EXPECT_EQ(s.window->windowTitle(), QStringLiteral("Vorlix Ver1.0"));

@@ -47,8 +47,13 @@ void MainWindowRig::start() {
     inform = std::make_unique<frmInform>(window.get());
     check = std::make_unique<NewMessageCheck>(
         card.card, card.store, settings, card.clock, forwarder, sound,
-        NewMessageCheck::Windows{[this] { window->refreshMessageList(); }, [this] { inform->announce(); }});
-    window->attachNewMessageCheck(check.get());
+        NewMessageCheck::Windows{[this] { messageList.RefreshMessageList(); }, [this] { inform->announce(); },
+                                 [this] { window->showDateAndTime(); }});
+    // Wired as the application wires them.
+    QObject::connect(window.get(), &frmMain::checkRequested, check.get(), &NewMessageCheck::CheckNewMessages);
+    QObject::connect(window.get(), &frmMain::cardFirstRead, check.get(), &NewMessageCheck::rememberCard);
+    QObject::connect(window.get(), &frmMain::started, check.get(), &NewMessageCheck::start);
+    QObject::connect(window.get(), &frmMain::closing, check.get(), &NewMessageCheck::stop);
     window->registerWindow(inform.get());
     ASSERT_TRUE(window->load());
     window->show();
@@ -121,5 +126,5 @@ QStringList MainWindowRig::checkedIn(const QMenu* menu) {
 }
 
 void MainWindowRig::tick() {
-    QMetaObject::invokeMethod(window->Timer1, "timeout", Qt::DirectConnection);
+    QMetaObject::invokeMethod(check->Timer1, "timeout", Qt::DirectConnection);
 }
