@@ -121,6 +121,7 @@ void Settings::readOptions() {
     TimeLag = readNumber(QStringLiteral("TimeLag"), 2);
     MapType = readText(QStringLiteral("MapType"), QStringLiteral("使用しない"));
     MailRetryHours = readNumber(QStringLiteral("MailRetryHours"), 48);
+    WebMap = readNumber(QStringLiteral("WebMap"), 1);
 }
 
 bool Settings::writeOptions() {
@@ -142,6 +143,7 @@ bool Settings::writeOptions() {
     put("TimeLag", QString::number(TimeLag));
     put("MapType", MapType);
     put("MailRetryHours", numberText(MailRetryHours));
+    put("WebMap", numberText(WebMap));
     // The placement written before and the options reach the store here, or the status says why not.
     store_.sync();
     return store_.status() == QSettings::NoError;

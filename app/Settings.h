@@ -4,7 +4,7 @@
 
 class QSettings;
 
-// The program's settings: the main window's placement (section "Settings") and the fourteen options
+// The program's settings: the main window's placement (section "Settings") and the options
 // of section "Pager". Read once at start-up, changed in memory, written once at a normal exit.
 class Settings final {
 public:
@@ -20,7 +20,7 @@ public:
     Placement readPlacement() const;
     void writePlacement(const Placement& placement);
 
-    // The fourteen options, read and written in the order of their keys.
+    // The fourteen designed options and "WebMap", read and written in the order of their keys.
     void readOptions();
     // Writes the options and saves the store (with the placement written before). False when the
     // store could not be saved.
@@ -45,6 +45,9 @@ public:
     QString MapType = QStringLiteral("使用しない");
     // How many hours a mail that cannot be delivered is tried again.
     qint16 MailRetryHours = 48;
+    // Beyond the designed options: 1 opens a map reference in a web map when no map program can be
+    // reached, 0 leaves such a click without effect.
+    qint16 WebMap = 1;
 
     // A stored number: the leading decimal number of the text (leading blanks skipped, a text without
     // a number gives 0), rounded to the nearest integer with halves to the even neighbour, and clamped

@@ -9,6 +9,8 @@
 #include "mainwindow/frmFind.h"
 #include "platform/Clock.h"
 #include "platform/InstanceLock.h"
+#include "platform/SystemMapAutomation.h"
+#include "platform/SystemUrlLauncher.h"
 #include "platform/ProgramEnd.h"
 #include "platform/Prompts.h"
 #include "print/ChannelPrinter.h"
@@ -20,11 +22,14 @@
 #include "ui/PictureBox.h"
 #include "ui/Pictures.h"
 #include "ui/Twips.h"
+#include "viewer/LinkActivation.h"
 #include "viewer/MessagePane.h"
+#include "viewer/StatusNotice.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -98,6 +103,10 @@ void frmMain::createControls() {
     tvTreeView = new QTreeWidget(client);
     tvTreeView->setObjectName(QStringLiteral("tvTreeView"));
     tvTreeView->setHeaderHidden(true);
+    // The whole caption shows, with a scroll bar when it is wider than the tree.
+    tvTreeView->header()->setStretchLastSection(false);
+    tvTreeView->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    tvTreeView->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
     const QFont headerFont = designedFont(fontnames::PGothic, 9.75);
     // The headers take their designed captions with their designed places.
@@ -128,6 +137,7 @@ void frmMain::createControls() {
     Picture1 = new PictureBox(client);
     Picture1->setObjectName(QStringLiteral("Picture1"));
     Picture1->setBackColor(QColor(192, 255, 192));
+    Picture1->setBorder(true);
     Picture1->setFont(designedFont(fontnames::PGothic, 12));
 
     sbStatusBar = new QStatusBar(client);
@@ -188,6 +198,15 @@ void frmMain::connectChannelsAndList() {
     pane_ = std::make_unique<MessagePane>(*Picture1);
     busyCursor_ = std::make_unique<BusyCursor>();
     printer_ = std::make_unique<ChannelPrinter>(*channels_, s_.printerDialog, s_.prompts, busyCursor_.get(), this);
+    if (!s_.urls)
+        systemUrls_ = std::make_unique<SystemUrlLauncher>();
+    if (!s_.maps)
+        systemMaps_ = std::make_unique<SystemMapAutomation>();
+    auto* notice = new StatusNotice(*sbPanel[0]);
+    links_ = std::make_unique<LinkActivation>(s_.urls ? *s_.urls : *systemUrls_,
+                                              s_.maps ? *s_.maps : *systemMaps_, s_.settings.WebMap,
+                                              [notice](const QString& text) { notice->show(text); });
+    pane_->attachLinks(*links_);
     messageList_->attach(*listLines_, *pane_, busyCursor_.get());
 
     // Every change of the selection, by the user or by the program, shows the selected message.
@@ -380,7 +399,7 @@ bool frmMain::load() {
     // 2. The stored placement.
     restorePlacement();
     // 3. No map program is connected yet.
-    MapConnectionOpen = false;
+    links_->MapConnectionOpen = false;
     // 4. The fixed command buffers.
     s_.card.allocateBuffers();
     // 5. The options.
@@ -428,7 +447,7 @@ void frmMain::shutdown() {
     s_.card.releaseBuffers();
     s_.card.closeDriver();
     // 5. The map program's window (when one was connected).
-    MapConnectionOpen = false;
+    links_->CloseMapConnection();
     // 6. The options. When the store cannot be saved (a full disk) the user is told once; the program
     // still ends.
     if (!s_.settings.writeOptions())

@@ -35,6 +35,9 @@ class ChannelPrinter;
 class PrinterDialog;
 class DisplayWindows;
 class EditorWindows;
+class LinkActivation;
+class MapAutomation;
+class UrlLauncher;
 
 // What the main window works with; built once by the application and passed in.
 struct MainServices {
@@ -49,6 +52,9 @@ struct MainServices {
     MessageList& messageList;
     // The printer dialog; the system's when none is given.
     PrinterDialog* printerDialog = nullptr;
+    // The browser and mailer, and the map programs; the system's when none are given.
+    UrlLauncher* urls = nullptr;
+    MapAutomation* maps = nullptr;
 };
 
 // The main window: the channel tree, the message list, the message pane, the toolbar and the status
@@ -136,7 +142,8 @@ public:
     // Places and sizes the panes for a tree width of X (twips), which is clamped in place.
     void SizeControls(float& X);
 
-    bool MapConnectionOpen = false;
+    // What a press on the message pane's link does, with the map connection.
+    LinkActivation& links() { return *links_; }
 
     // The colour check marks for a "Color" setting: "RED" and "GREEN" check their entries, any other
     // value checks "水色".
@@ -198,6 +205,9 @@ private:
     std::unique_ptr<MessagePane> pane_;
     std::unique_ptr<BusyCursor> busyCursor_;
     std::unique_ptr<ChannelPrinter> printer_;
+    std::unique_ptr<UrlLauncher> systemUrls_;
+    std::unique_ptr<MapAutomation> systemMaps_;
+    std::unique_ptr<LinkActivation> links_;
     QPointer<frmFind> findDialog_;
     std::unique_ptr<DisplayWindows> displayWindows_;
     EditorWindows* editors_ = nullptr;

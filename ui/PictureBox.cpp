@@ -26,8 +26,13 @@ void PictureBox::setBackColor(const QColor& color) {
     clear();
 }
 
+void PictureBox::setBorder(bool single) {
+    border_ = single ? 1 : 0;
+    clear();
+}
+
 void PictureBox::clear() {
-    canvas_ = QPixmap(size().expandedTo(QSize(1, 1)));
+    canvas_ = QPixmap((size() - QSize(2 * border_, 2 * border_)).expandedTo(QSize(1, 1)));
     canvas_.fill(back_);
     update();
 }
@@ -35,21 +40,28 @@ void PictureBox::clear() {
 void PictureBox::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), back_);
-    p.drawPixmap(0, 0, canvas_);
+    p.drawPixmap(border_, border_, canvas_);
+    if (border_ > 0) {
+        p.setPen(QPen(palette().color(QPalette::Dark), border_));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    }
 }
 
 void PictureBox::resizeEvent(QResizeEvent*) {
     // Growing keeps what was drawn; the new area is background.
-    if (canvas_.size().width() < width() || canvas_.size().height() < height()) {
-        QPixmap grown(size().expandedTo(canvas_.size()));
+    const QSize inner = size() - QSize(2 * border_, 2 * border_);
+    if (canvas_.size().width() < inner.width() || canvas_.size().height() < inner.height()) {
+        QPixmap grown(inner.expandedTo(canvas_.size()));
         grown.fill(back_);
         QPainter p(&grown);
         p.drawPixmap(0, 0, canvas_);
         p.end();
         canvas_ = grown;
     }
+    emit resized();
 }
 
 void PictureBox::mousePressEvent(QMouseEvent* event) {
-    emit mousePressed(event->position().toPoint(), event->button());
+    emit mousePressed(event->position().toPoint() - QPoint(border_, border_), event->button());
 }

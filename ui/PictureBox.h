@@ -3,14 +3,18 @@
 #include <QPixmap>
 #include <QWidget>
 
-// A picture box that keeps what is drawn on it: drawing goes into a canvas the size of the box,
-// painted whenever the box is shown or uncovered.
+// A picture box that keeps what is drawn on it: drawing goes into a canvas the size of the box (less
+// its border), painted whenever the box is shown or uncovered. Mouse positions count from the
+// canvas's top-left corner.
 class PictureBox final : public QWidget {
     Q_OBJECT
 public:
     explicit PictureBox(QWidget* parent = nullptr);
 
     void setBackColor(const QColor& color);
+    // A single-line border around the canvas; none unless asked for.
+    void setBorder(bool single);
+    int borderWidth() const { return border_; }
     QColor backColor() const { return back_; }
     // Clears the canvas to the background colour (and makes it the box's size).
     void clear();
@@ -23,6 +27,7 @@ public:
 
 signals:
     void mousePressed(QPoint pixelPosition, Qt::MouseButton button);
+    void resized();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -33,4 +38,5 @@ private:
     QPixmap canvas_;
     QColor back_ = Qt::white;
     QString shownText_;
+    int border_ = 0;
 };

@@ -3,6 +3,7 @@
 #include "ui/PictureBox.h"
 #include "ui/Twips.h"
 #include "viewer/FontTextMetrics.h"
+#include "viewer/LinkActivation.h"
 #include "viewer/MessageLayout.h"
 
 #include <QPainter>
@@ -20,7 +21,35 @@ QFont paneFont(const QFont& font) {
 
 } // namespace
 
+MessagePane::MessagePane(PictureBox& box) : box_(box) {
+    // The window is laid out after the first message was drawn, and again on every resize: a message
+    // is broken into lines for the width the pane has, not the one it had.
+    resized_ = QObject::connect(&box_, &PictureBox::resized, &box_, [this] {
+        if (drawn_ && box_.width() != drawnWidth_)
+            DrawMessage(shownText_);
+    });
+}
+
+MessagePane::~MessagePane() {
+    QObject::disconnect(resized_);
+    QObject::disconnect(pressed_);
+}
+
+void MessagePane::attachLinks(LinkActivation& links) {
+    links_ = &links;
+    QObject::disconnect(pressed_);
+    pressed_ = QObject::connect(&box_, &PictureBox::mousePressed, &box_, [this](QPoint at, Qt::MouseButton) {
+        // Any button acts alike.
+        const FontTextMetrics metrics(paneFont(box_.font()));
+        links_->OnMessagePaneMouseDown(ActiveLink, metrics, shownText_, twips::fromPixels(at.x()),
+                                       twips::fromPixels(at.y()));
+    });
+}
+
 void MessagePane::DrawMessage(const QString& text) {
+    shownText_ = text;
+    drawn_ = true;
+    drawnWidth_ = box_.width();
     box_.clear();
     const QFont font = paneFont(box_.font());
     const FontTextMetrics metrics(font);

@@ -43,7 +43,8 @@ void MainWindowRig::writeIndex(const QString& text) {
 
 void MainWindowRig::start() {
     window = std::make_unique<frmMain>(MainServices{settings, card.card, card.store, card.clock, card.prompts,
-                                                    card.end, instance, channels, messageList});
+                                                    card.end, instance, channels, messageList, nullptr, urls,
+                                                    maps});
     inform = std::make_unique<frmInform>(window.get());
     check = std::make_unique<NewMessageCheck>(
         card.card, card.store, settings, card.clock, forwarder, sound,

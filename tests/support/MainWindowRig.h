@@ -17,6 +17,8 @@
 #include <memory>
 #include <vector>
 
+class MapAutomation;
+class UrlLauncher;
 class QListWidget;
 class QMenu;
 class QTreeWidget;
@@ -84,6 +86,9 @@ struct MainWindowRig {
     CountingSound sound;
     Channels channels{card.store, card.clock};
     MessageList messageList{channels, card.store, card.card, card.prompts};
+    // The browser, the mailer and the map programs the window gets; the system's when left empty.
+    UrlLauncher* urls = nullptr;
+    MapAutomation* maps = nullptr;
     std::unique_ptr<frmMain> window;
     std::unique_ptr<frmInform> inform;
     std::unique_ptr<NewMessageCheck> check;
