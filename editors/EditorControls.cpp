@@ -60,8 +60,12 @@ void setPairRow(QListWidgetItem& row, const QString& text, const QString& first,
     row.setData(SecondRole, second);
 }
 
-QString firstOf(const QListWidgetItem& row) { return row.data(FirstRole).toString(); }
-QString secondOf(const QListWidgetItem& row) { return row.data(SecondRole).toString(); }
+QString firstOf(const QListWidgetItem& row) {
+    return row.data(FirstRole).toString();
+}
+QString secondOf(const QListWidgetItem& row) {
+    return row.data(SecondRole).toString();
+}
 
 bool refuseUnstorable(Prompts& prompts, const QStringList& texts, bool quotedFields, const QString& target) {
     for (const QString& text : texts) {

@@ -8,9 +8,13 @@ namespace editorrows {
 
 namespace {
 
-QString blanks(qsizetype column, qsizetype used) { return QString(std::max<qsizetype>(0, column - used), u' '); }
+QString blanks(qsizetype column, qsizetype used) {
+    return QString(std::max<qsizetype>(0, column - used), u' ');
+}
 
-qsizetype byteLength(const QString& text) { return cp932::encode(text).bytes.size(); }
+qsizetype byteLength(const QString& text) {
+    return cp932::encode(text).bytes.size();
+}
 
 } // namespace
 
@@ -19,7 +23,8 @@ QString paddedByCharacters(const QString& first, const QString& second) {
 }
 
 QString paddedByBytes(const QString& first, const QString& second) {
-    return first + blanks(kFirstColumn, byteLength(first)) + second + blanks(kSecondColumn, byteLength(second));
+    return first + blanks(kFirstColumn, byteLength(first)) + second +
+           blanks(kSecondColumn, byteLength(second));
 }
 
 } // namespace editorrows

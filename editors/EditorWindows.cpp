@@ -13,10 +13,18 @@ EditorWindows::EditorWindows(EditorServices services, QWidget* window)
     : QObject(window), s_(std::move(services)), window_(window), book_(s_.folder) {
 }
 
-frmSetting* EditorWindows::settingsDialog() const { return setting_; }
-frmIndex* EditorWindows::favoritesEditor() const { return index_; }
-frmAddress* EditorWindows::addressBookEditor() const { return address_; }
-frmSign* EditorWindows::signatureEditor() const { return sign_; }
+frmSetting* EditorWindows::settingsDialog() const {
+    return setting_;
+}
+frmIndex* EditorWindows::favoritesEditor() const {
+    return index_;
+}
+frmAddress* EditorWindows::addressBookEditor() const {
+    return address_;
+}
+frmSign* EditorWindows::signatureEditor() const {
+    return sign_;
+}
 
 QString EditorWindows::dataFile(const QString& name) const {
     return s_.folder.isEmpty() ? name : QDir(s_.folder).filePath(name);
@@ -55,7 +63,6 @@ frmAddress* EditorWindows::showAddressBook() {
 // The signature editor belongs to the main window, not to the settings dialog: it stays open, and
 // its OK still writes, after the dialog has closed.
 frmSign* EditorWindows::showSignature() {
-    return present<frmSign>(sign_, [this] {
-        return new frmSign(dataFile(mailtext::kSignatureFileName), s_.prompts, window_);
-    });
+    return present<frmSign>(
+        sign_, [this] { return new frmSign(dataFile(mailtext::kSignatureFileName), s_.prompts, window_); });
 }

@@ -9,7 +9,8 @@ namespace storabletext {
 std::optional<char32_t> firstRefused(QStringView text, bool quotedField) {
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t unit = text[i].unicode();
-        if (QChar::isHighSurrogate(unit) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode()))
+        if (QChar::isHighSurrogate(unit) && i + 1 < text.size() &&
+            QChar::isLowSurrogate(text[i + 1].unicode()))
             return QChar::surrogateToUcs4(unit, text[i + 1].unicode());
         if (!cp932::canEncode(unit))
             return unit;

@@ -22,13 +22,18 @@ UpDown::UpDown(QLineEdit& buddy, int minimum, int maximum, QWidget* parent)
     connect(downButton, &QToolButton::clicked, this, &UpDown::stepDown);
 }
 
-void UpDown::stepUp() { stepBy(1); }
-void UpDown::stepDown() { stepBy(-1); }
+void UpDown::stepUp() {
+    stepBy(1);
+}
+void UpDown::stepDown() {
+    stepBy(-1);
+}
 
 void UpDown::stepBy(int steps) {
     const std::optional<int> shown = wholeNumber(buddy_.text());
-    const int to = shown ? std::clamp(std::clamp(*shown, minimum_, maximum_) + steps * kIncrement, minimum_, maximum_)
-                         : minimum_;
+    const int to =
+        shown ? std::clamp(std::clamp(*shown, minimum_, maximum_) + steps * kIncrement, minimum_, maximum_)
+              : minimum_;
     buddy_.setText(QString::number(to));
 }
 

@@ -26,7 +26,8 @@ frmAddress::frmAddress(AddressBook& book, Prompts& prompts, QWidget* parent)
 
     const QFont small = designedFont(fontnames::PGothic, 9, true);
     Label3 = label(this, QStringLiteral("Label3"), QStringLiteral("名前"), small, 465, 225, 705, 165);
-    Label4 = label(this, QStringLiteral("Label4"), QStringLiteral("メールアドレス"), small, 2355, 255, 1350, 165);
+    Label4 =
+        label(this, QStringLiteral("Label4"), QStringLiteral("メールアドレス"), small, 2355, 255, 1350, 165);
 
     // A proportional font: the columns need not line up on screen.
     AddressList = new QListWidget(this);
@@ -34,19 +35,24 @@ frmAddress::frmAddress(AddressBook& book, Prompts& prompts, QWidget* parent)
     AddressList->setFont(designedFont(fontnames::PGothic, 9.75));
     AddressList->setGeometry(twips::rect(270, 465, 5970, 2010));
 
-    Label1 = label(this, QStringLiteral("Label1"), QStringLiteral("名前"), designedFont(fontnames::PGothic, 9.75, true),
-                   465, 2685, 630, 240);
+    Label1 = label(this, QStringLiteral("Label1"), QStringLiteral("名前"),
+                   designedFont(fontnames::PGothic, 9.75, true), 465, 2685, 630, 240);
     Label2 = label(this, QStringLiteral("Label2"), QStringLiteral("アドレス"), small, 375, 3075, 735, 240);
     const QFont boxFont = designedFont(fontnames::PGothic, 9);
     NewAlias = textBox(this, QStringLiteral("NewAlias"), boxFont, 1245, 2595, 5010, 345);
     NewAddress = textBox(this, QStringLiteral("NewAddress"), boxFont, 1245, 3000, 4995, 375);
 
     AddButton = button(this, QStringLiteral("AddButton"), QStringLiteral("追加"), small, 225, 3555, 945, 450);
-    DeleteButton = button(this, QStringLiteral("DeleteButton"), QStringLiteral("削除"), small, 1305, 3540, 900, 465);
-    EditButton = button(this, QStringLiteral("EditButton"), QStringLiteral("編集"), small, 2325, 3555, 840, 450);
-    SaveButton = button(this, QStringLiteral("SaveButton"), QStringLiteral("保存"), small, 3330, 3540, 900, 450);
-    CancelButton = button(this, QStringLiteral("CancelButton"), QStringLiteral("ｷｬﾝｾﾙ"), small, 4365, 3540, 855, 450);
-    QuitButton = button(this, QStringLiteral("QuitButton"), QStringLiteral("閉じる"), small, 5340, 3540, 870, 450);
+    DeleteButton =
+        button(this, QStringLiteral("DeleteButton"), QStringLiteral("削除"), small, 1305, 3540, 900, 465);
+    EditButton =
+        button(this, QStringLiteral("EditButton"), QStringLiteral("編集"), small, 2325, 3555, 840, 450);
+    SaveButton =
+        button(this, QStringLiteral("SaveButton"), QStringLiteral("保存"), small, 3330, 3540, 900, 450);
+    CancelButton =
+        button(this, QStringLiteral("CancelButton"), QStringLiteral("ｷｬﾝｾﾙ"), small, 4365, 3540, 855, 450);
+    QuitButton =
+        button(this, QStringLiteral("QuitButton"), QStringLiteral("閉じる"), small, 5340, 3540, 870, 450);
 
     connect(AddButton, &QPushButton::clicked, this, &frmAddress::AddButton_Click);
     connect(EditButton, &QPushButton::clicked, this, &frmAddress::EditButton_Click);
@@ -142,7 +148,9 @@ void frmAddress::SaveButton_Click() {
     returnToBrowsing();
 }
 
-void frmAddress::CancelButton_Click() { returnToBrowsing(); }
+void frmAddress::CancelButton_Click() {
+    returnToBrowsing();
+}
 
 // The table is read again from the file, so that it reflects what was saved.
 void frmAddress::QuitButton_Click() {

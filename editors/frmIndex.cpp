@@ -18,8 +18,10 @@
 
 using namespace editorcontrols;
 
-frmIndex::frmIndex(FavoritesTable& favorites, QTreeWidget& tree, QString path, Prompts& prompts, QWidget* parent)
-    : QDialog(parent, kWindowFlags), favorites_(favorites), tree_(tree), path_(std::move(path)), prompts_(prompts) {
+frmIndex::frmIndex(FavoritesTable& favorites, QTreeWidget& tree, QString path, Prompts& prompts,
+                   QWidget* parent)
+    : QDialog(parent, kWindowFlags), favorites_(favorites), tree_(tree), path_(std::move(path)),
+      prompts_(prompts) {
     setObjectName(QStringLiteral("frmIndex"));
     setWindowTitle(QStringLiteral("お気に入りの編集"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -29,8 +31,10 @@ frmIndex::frmIndex(FavoritesTable& favorites, QTreeWidget& tree, QString path, P
     fillBackground(this, fromBgr(0x00FFFF80));
 
     const QFont heading = designedFont(fontnames::PGothic, 11.25, true);
-    Label5 = label(this, QStringLiteral("Label5"), QStringLiteral("   チャネル名"), heading, 300, 180, 1950, 270);
-    Label6 = label(this, QStringLiteral("Label6"), QStringLiteral("     キーワード"), heading, 2250, 180, 2190, 285);
+    Label5 =
+        label(this, QStringLiteral("Label5"), QStringLiteral("   チャネル名"), heading, 300, 180, 1950, 270);
+    Label6 = label(this, QStringLiteral("Label6"), QStringLiteral("     キーワード"), heading, 2250, 180,
+                   2190, 285);
     for (QLabel* l : {Label5, Label6}) {
         l->setFrameStyle(QFrame::Box | QFrame::Plain);
         fillBackground(l, fromBgr(0x00C0FFC0));
@@ -49,14 +53,18 @@ frmIndex::frmIndex(FavoritesTable& favorites, QTreeWidget& tree, QString path, P
     NewIndex = textBox(this, QStringLiteral("NewIndex"), boxFont, 1470, 3000, 2955, 375);
 
     const QFont buttonFont = designedFont(fontnames::PGothic, 9, true);
-    AddButton = button(this, QStringLiteral("AddButton"), QStringLiteral("追加"), buttonFont, 240, 3570, 945, 450);
-    DeleteButton =
-        button(this, QStringLiteral("DeleteButton"), QStringLiteral("削除"), buttonFont, 1230, 3555, 900, 465);
-    EditButton = button(this, QStringLiteral("EditButton"), QStringLiteral("編集"), buttonFont, 2190, 3555, 840, 450);
-    SaveButton = button(this, QStringLiteral("SaveButton"), QStringLiteral("保存"), buttonFont, 2430, 3555, 900, 450);
-    CancelButton =
-        button(this, QStringLiteral("CancelButton"), QStringLiteral("ｷｬﾝｾﾙ"), buttonFont, 3360, 3555, 855, 450);
-    QuitButton = button(this, QStringLiteral("QuitButton"), QStringLiteral("閉じる"), buttonFont, 3540, 3555, 870, 450);
+    AddButton =
+        button(this, QStringLiteral("AddButton"), QStringLiteral("追加"), buttonFont, 240, 3570, 945, 450);
+    DeleteButton = button(this, QStringLiteral("DeleteButton"), QStringLiteral("削除"), buttonFont, 1230,
+                          3555, 900, 465);
+    EditButton =
+        button(this, QStringLiteral("EditButton"), QStringLiteral("編集"), buttonFont, 2190, 3555, 840, 450);
+    SaveButton =
+        button(this, QStringLiteral("SaveButton"), QStringLiteral("保存"), buttonFont, 2430, 3555, 900, 450);
+    CancelButton = button(this, QStringLiteral("CancelButton"), QStringLiteral("ｷｬﾝｾﾙ"), buttonFont, 3360,
+                          3555, 855, 450);
+    QuitButton = button(this, QStringLiteral("QuitButton"), QStringLiteral("閉じる"), buttonFont, 3540, 3555,
+                        870, 450);
 
     connect(AddButton, &QPushButton::clicked, this, &frmIndex::AddButton_Click);
     connect(EditButton, &QPushButton::clicked, this, &frmIndex::EditButton_Click);
@@ -158,7 +166,9 @@ void frmIndex::SaveButton_Click() {
     returnToBrowsing();
 }
 
-void frmIndex::CancelButton_Click() { returnToBrowsing(); }
+void frmIndex::CancelButton_Click() {
+    returnToBrowsing();
+}
 
 // The tree is emptied and, while there are favourites, built again from the file.
 void frmIndex::QuitButton_Click() {

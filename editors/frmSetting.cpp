@@ -24,13 +24,15 @@ const QColor kBackground = fromBgr(0x0080FF80);
 
 // The map programs the dialog offers, in their order.
 const QStringList kMapPrograms = {
-    QStringLiteral("使用しない"),         QStringLiteral("ProAtlas97東海版"),   QStringLiteral("ProAtlas97近畿版"),
-    QStringLiteral("ProAtlas97首都圏版"), QStringLiteral("ProAtlas97広域版"),   QStringLiteral("ProAtlas98東海版"),
-    QStringLiteral("ProAtlas98近畿版"),   QStringLiteral("ProAtlas98首都圏版"), QStringLiteral("ProAtlas98広域版"),
+    QStringLiteral("使用しない"),       QStringLiteral("ProAtlas97東海版"),
+    QStringLiteral("ProAtlas97近畿版"), QStringLiteral("ProAtlas97首都圏版"),
+    QStringLiteral("ProAtlas97広域版"), QStringLiteral("ProAtlas98東海版"),
+    QStringLiteral("ProAtlas98近畿版"), QStringLiteral("ProAtlas98首都圏版"),
+    QStringLiteral("ProAtlas98広域版"),
 };
 
-QGroupBox* frame(QWidget* parent, const QString& name, const QString& title, const QFont& font, int left, int top,
-                 int width, int height) {
+QGroupBox* frame(QWidget* parent, const QString& name, const QString& title, const QFont& font, int left,
+                 int top, int width, int height) {
     auto* f = new QGroupBox(title, parent);
     f->setObjectName(name);
     f->setFont(font);
@@ -68,8 +70,10 @@ void frmSetting::createControls() {
     const QFont bold = designedFont(fontnames::PGothic, 9, true);
     setFont(plain);
 
-    Frame1 = frame(this, QStringLiteral("Frame1"), QStringLiteral("ﾒｯｾｰｼﾞ外部表示"), bold, 120, 255, 4320, 1125);
-    Label3 = label(Frame1, QStringLiteral("Label3"), QStringLiteral("表示ﾒｯｾｰｼﾞ数"), plain, 330, 345, 1200, 270);
+    Frame1 =
+        frame(this, QStringLiteral("Frame1"), QStringLiteral("ﾒｯｾｰｼﾞ外部表示"), bold, 120, 255, 4320, 1125);
+    Label3 =
+        label(Frame1, QStringLiteral("Label3"), QStringLiteral("表示ﾒｯｾｰｼﾞ数"), plain, 330, 345, 1200, 270);
     Label4 = label(Frame1, QStringLiteral("Label4"), QStringLiteral("最新から"), plain, 1890, 360, 855, 255);
     Text1 = textBox(Frame1, QStringLiteral("Text1"), plain, 2775, 345, 510, 270);
     UpDown1 = new UpDown(*Text1, kMsgNumMinimum, kMsgNumMaximum, Frame1);
@@ -85,10 +89,13 @@ void frmSetting::createControls() {
     HScroll1->setGeometry(twips::rect(2325, 765, 1455, 180));
     Label9 = label(Frame1, QStringLiteral("Label9"), QStringLiteral("速い"), plain, 3825, 743, 375, 225);
 
-    Frame2 = frame(this, QStringLiteral("Frame2"), QStringLiteral("新着ﾒｯｾｰｼﾞﾁｪｯｸ"), bold, 120, 1530, 4320, 1155);
-    Label6 = label(Frame2, QStringLiteral("Label6"), QStringLiteral("新着ﾒｯｾｰｼﾞ通知"), plain, 345, 345, 1650, 195);
+    Frame2 =
+        frame(this, QStringLiteral("Frame2"), QStringLiteral("新着ﾒｯｾｰｼﾞﾁｪｯｸ"), bold, 120, 1530, 4320, 1155);
+    Label6 =
+        label(Frame2, QStringLiteral("Label6"), QStringLiteral("新着ﾒｯｾｰｼﾞ通知"), plain, 345, 345, 1650, 195);
     Check1 = checkBox(Frame2, QStringLiteral("Check1"), 2175, 330, 240, 225);
-    Label1 = label(Frame2, QStringLiteral("Label1"), QStringLiteral("新着ﾁｪｯｸ時間"), plain, 345, 720, 1110, 180);
+    Label1 =
+        label(Frame2, QStringLiteral("Label1"), QStringLiteral("新着ﾁｪｯｸ時間"), plain, 345, 720, 1110, 180);
     Text2 = textBox(Frame2, QStringLiteral("Text2"), plain, 2175, 675, 390, 270);
     UpDown2 = new UpDown(*Text2, kCheckMinimum, kCheckMaximum, Frame2);
     UpDown2->setObjectName(QStringLiteral("UpDown2"));
@@ -97,14 +104,18 @@ void frmSetting::createControls() {
 
     // The server row of this frame keeps its designed place; further mail options of the server
     // attach beside Text3.
-    Frame3 = frame(this, QStringLiteral("Frame3"), QStringLiteral("ｲﾝﾀｰﾈｯﾄﾒｰﾙ変換"), bold, 120, 2805, 4320, 1485);
-    Label10 = label(Frame3, QStringLiteral("Label10"), QStringLiteral("ﾒｰﾙｻｰﾊﾞ名"), plain, 165, 360, 1050, 240);
+    Frame3 =
+        frame(this, QStringLiteral("Frame3"), QStringLiteral("ｲﾝﾀｰﾈｯﾄﾒｰﾙ変換"), bold, 120, 2805, 4320, 1485);
+    Label10 =
+        label(Frame3, QStringLiteral("Label10"), QStringLiteral("ﾒｰﾙｻｰﾊﾞ名"), plain, 165, 360, 1050, 240);
     Text3 = textBox(Frame3, QStringLiteral("Text3"), plain, 1260, 330, 2850, 270);
     Label12 = label(Frame3, QStringLiteral("Label12"), QStringLiteral("ﾒｰﾙｱﾄﾞﾚｽ"), plain, 165, 750, 990, 210);
     Text5 = textBox(Frame3, QStringLiteral("Text5"), plain, 1260, 690, 2850, 270);
-    Label13 = label(Frame3, QStringLiteral("Label13"), QStringLiteral("ｼｸﾞﾈﾁｬ付加"), plain, 165, 1110, 1035, 255);
+    Label13 =
+        label(Frame3, QStringLiteral("Label13"), QStringLiteral("ｼｸﾞﾈﾁｬ付加"), plain, 165, 1110, 1035, 255);
     Check2 = checkBox(Frame3, QStringLiteral("Check2"), 1260, 1110, 225, 195);
-    Command3 = button(Frame3, QStringLiteral("Command3"), QStringLiteral("編集"), plain, 2505, 1072, 885, 270);
+    Command3 =
+        button(Frame3, QStringLiteral("Command3"), QStringLiteral("編集"), plain, 2505, 1072, 885, 270);
 
     // The map program's frame lies below the window's lower edge and is never shown.
     Frame4 = frame(this, QStringLiteral("Frame4"), QStringLiteral("地図ソフト"), bold, 75, 5100, 4185, 870);
@@ -144,7 +155,9 @@ void frmSetting::Load() {
     Check2->setChecked(settings_.Signature == 1);
 }
 
-void frmSetting::Combo1_Change() { settings_.MapType = Combo1->currentText(); }
+void frmSetting::Combo1_Change() {
+    settings_.MapType = Combo1->currentText();
+}
 
 std::optional<qint16> frmSetting::numberIn(QLineEdit* box, const UpDown* spinner, const QString& caption) {
     const std::optional<int> n = wholeNumber(box->text());
@@ -169,8 +182,8 @@ void frmSetting::Command1_Click() {
     if (!check)
         return;
     // The server and the address go into every forwarded mail, which is written in Shift_JIS.
-    for (const auto& [box, caption] : {std::pair{Text3, QStringLiteral("ﾒｰﾙｻｰﾊﾞ名")},
-                                       std::pair{Text5, QStringLiteral("ﾒｰﾙｱﾄﾞﾚｽ")}}) {
+    for (const auto& [box, caption] :
+         {std::pair{Text3, QStringLiteral("ﾒｰﾙｻｰﾊﾞ名")}, std::pair{Text5, QStringLiteral("ﾒｰﾙｱﾄﾞﾚｽ")}}) {
         if (refuseUnstorable(prompts_, {box->text()}, false, caption)) {
             box->setFocus();
             return;
@@ -191,7 +204,9 @@ void frmSetting::Command1_Click() {
     close();
 }
 
-void frmSetting::Command2_Click() { close(); }
+void frmSetting::Command2_Click() {
+    close();
+}
 
 void frmSetting::Command3_Click() {
     if (actions_.openSignatureEditor)

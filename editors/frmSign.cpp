@@ -29,8 +29,10 @@ frmSign::frmSign(QString path, Prompts& prompts, QWidget* parent)
     Text1->setGeometry(twips::rect(90, 90, 7740, 2415));
 
     const QFont buttonFont = designedFont(fontnames::PGothic, 9, true);
-    Command1 = button(this, QStringLiteral("Command1"), QStringLiteral("OK"), buttonFont, 5910, 2610, 840, 420);
-    Command2 = button(this, QStringLiteral("Command2"), QStringLiteral("Cansel"), buttonFont, 6810, 2610, 840, 420);
+    Command1 =
+        button(this, QStringLiteral("Command1"), QStringLiteral("OK"), buttonFont, 5910, 2610, 840, 420);
+    Command2 =
+        button(this, QStringLiteral("Command2"), QStringLiteral("Cansel"), buttonFont, 6810, 2610, 840, 420);
     connect(Command1, &QPushButton::clicked, this, &frmSign::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &frmSign::Command2_Click);
 
@@ -63,4 +65,6 @@ void frmSign::Command1_Click() {
     close();
 }
 
-void frmSign::Command2_Click() { close(); }
+void frmSign::Command2_Click() {
+    close();
+}

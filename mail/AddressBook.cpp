@@ -57,7 +57,8 @@ cp932file::SaveResult AddressBook::SaveAddressBook(const QList<Entry>& entries) 
     QStringList fields;
     stored.reserve(entries.size());
     for (const Entry& entry : entries) {
-        Entry e{trimBlanks(quotedfields::storable(entry.alias)), trimBlanks(quotedfields::storable(entry.address))};
+        Entry e{trimBlanks(quotedfields::storable(entry.alias)),
+                trimBlanks(quotedfields::storable(entry.address))};
         fields << e.alias << e.address;
         stored.append(std::move(e));
     }

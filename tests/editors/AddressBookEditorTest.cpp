@@ -32,8 +32,8 @@ struct AddressRig {
     ~AddressRig() { delete window; }
 
     bool browsing() const {
-        return window->AddButton->isVisible() && window->QuitButton->isVisible() && !window->SaveButton->isVisible() &&
-               !window->CancelButton->isVisible();
+        return window->AddButton->isVisible() && window->QuitButton->isVisible() &&
+               !window->SaveButton->isVisible() && !window->CancelButton->isVisible();
     }
     void add(const QString& alias, const QString& address) {
         click(window->AddButton);
@@ -50,8 +50,8 @@ TEST(AddressBookEditor, OpensWithTheRowsPaddedByCharacters) {
     rig.file(kOne);
     rig.open();
     EXPECT_EQ(rig.window->windowTitle(), u"アドレス帳");
-    EXPECT_EQ(rows(rig.window->AddressList), QStringList{u"太郎"_s + QString(19, u' ') + u"taro@example.jp"_s +
-                                                         QString(25, u' ')});
+    EXPECT_EQ(rows(rig.window->AddressList),
+              QStringList{u"太郎"_s + QString(19, u' ') + u"taro@example.jp"_s + QString(25, u' ')});
     EXPECT_TRUE(rig.browsing());
 }
 
@@ -69,7 +69,8 @@ TEST(AddressBookEditor, AddSavesTheEntryAtTheEnd) {
     rig.file(kOne);
     rig.open();
     rig.add(u"12"_s, u"hanako@mail.jp1"_s);
-    EXPECT_EQ(rig.file(), sjis(u"2\r\n\"太郎\"\r\n\"taro@example.jp\"\r\n\"12\"\r\n\"hanako@mail.jp1\"\r\n"_s));
+    EXPECT_EQ(rig.file(),
+              sjis(u"2\r\n\"太郎\"\r\n\"taro@example.jp\"\r\n\"12\"\r\n\"hanako@mail.jp1\"\r\n"_s));
     const QString row = rows(rig.window->AddressList).last();
     EXPECT_EQ(row.size(), 61);
     EXPECT_EQ(row, QString(u"12"_s + QString(19, u' ') + u"hanako@mail.jp1"_s + QString(25, u' ')));
@@ -90,10 +91,12 @@ TEST(AddressBookEditor, KeepsEveryEntryAsEntered) {
     };
     const QString longAddress = u"a-very-long-mailbox-name@an-example-domain.example.com"_s;
     const Case cases[] = {
-        {"alias of 21 characters", u"abcdefghijklmnopqrstu"_s, u"a@b"_s, "\"abcdefghijklmnopqrstu\"\r\n\"a@b\"\r\n"},
+        {"alias of 21 characters", u"abcdefghijklmnopqrstu"_s, u"a@b"_s,
+         "\"abcdefghijklmnopqrstu\"\r\n\"a@b\"\r\n"},
         {"alias of 25 characters", u"abcdefghijklmnopqrstuvwxy"_s, u"a@b"_s,
          "\"abcdefghijklmnopqrstuvwxy\"\r\n\"a@b\"\r\n"},
-        {"address of 54 characters", u"12"_s, longAddress, "\"12\"\r\n\"" + longAddress.toLatin1() + "\"\r\n"},
+        {"address of 54 characters", u"12"_s, longAddress,
+         "\"12\"\r\n\"" + longAddress.toLatin1() + "\"\r\n"},
         {"blanks around and inside", u" 山田 花子 "_s, u" h@x "_s, sjis(u"\"山田 花子\"\r\n\"h@x\"\r\n"_s)},
         {"empty alias and address", QString(), QString(), "\"\"\r\n\"\"\r\n"},
         {"alias already in the book", u"太郎"_s, u"other@x"_s, sjis(u"\"太郎\"\r\n\"other@x\"\r\n"_s)},
@@ -161,8 +164,9 @@ TEST(AddressBookEditor, RefusedAndFailedSavesKeepTheFileAndTheTypedText) {
         bool unwritable;
         QString said;
     };
-    for (const Case& c : {Case{"character outside Shift_JIS", u"josé@example.com"_s, false, u"「é」(U+00E9)"_s},
-                          Case{"read-only folder", u"jose@example.com"_s, true, u"address.dat に保存できませんでした。"_s}}) {
+    for (const Case& c :
+         {Case{"character outside Shift_JIS", u"josé@example.com"_s, false, u"「é」(U+00E9)"_s},
+          Case{"read-only folder", u"jose@example.com"_s, true, u"address.dat に保存できませんでした。"_s}}) {
         AddressRig rig;
         rig.file(kOne);
         rig.open();
@@ -176,7 +180,8 @@ TEST(AddressBookEditor, RefusedAndFailedSavesKeepTheFileAndTheTypedText) {
             click(rig.window->SaveButton);
         }
         ASSERT_EQ(rig.prompts.shown.size(), 1u) << c.name;
-        EXPECT_TRUE(rig.prompts.shown[0].text.contains(c.said)) << c.name << qPrintable(rig.prompts.shown[0].text);
+        EXPECT_TRUE(rig.prompts.shown[0].text.contains(c.said))
+            << c.name << qPrintable(rig.prompts.shown[0].text);
         EXPECT_EQ(rig.file(), sjis(kOne)) << c.name;
         EXPECT_EQ(rig.window->AddressList->count(), 1) << c.name;
         EXPECT_TRUE(rig.window->SaveButton->isVisible()) << c.name;

@@ -21,7 +21,9 @@
 // the bytes of the files they write.
 namespace editortest {
 
-inline QByteArray sjis(const QString& text) { return cp932::encode(text).bytes; }
+inline QByteArray sjis(const QString& text) {
+    return cp932::encode(text).bytes;
+}
 
 inline void writeBytes(const QString& path, const QByteArray& bytes) {
     QFile f(path);
@@ -124,7 +126,8 @@ public:
             setrlimit(RLIMIT_FSIZE, &saved_);
             std::signal(SIGXFSZ, previousHandler_);
         }
-        QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(folder_,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     UnwritableFolder(const UnwritableFolder&) = delete;
     UnwritableFolder& operator=(const UnwritableFolder&) = delete;

@@ -57,7 +57,9 @@ struct IndexRig {
 
 const QString kTwo = u"2\r\n\"天気予報\"\r\n\"天気\"\r\n\"ﾆｭｰｽ\"\r\n\"速報\"\r\n"_s;
 
-QString blanks(int n) { return QString(n, u' '); }
+QString blanks(int n) {
+    return QString(n, u' ');
+}
 
 TEST(FavoritesEditor, OpensWithTheRowsOfTheFilePaddedByShiftJisBytes) {
     IndexRig rig;
@@ -65,9 +67,8 @@ TEST(FavoritesEditor, OpensWithTheRowsOfTheFilePaddedByShiftJisBytes) {
     rig.open();
     EXPECT_EQ(rig.window->windowTitle(), u"お気に入りの編集");
     // 天気予報 is 8 bytes, ﾆｭｰｽ 4 and 速報 4: the columns are 21 and 40 bytes wide.
-    EXPECT_EQ(rows(rig.window->IndexList),
-              (QStringList{u"天気予報"_s + blanks(13) + u"天気"_s + blanks(36),
-                           u"ﾆｭｰｽ"_s + blanks(17) + u"速報"_s + blanks(36)}));
+    EXPECT_EQ(rows(rig.window->IndexList), (QStringList{u"天気予報"_s + blanks(13) + u"天気"_s + blanks(36),
+                                                        u"ﾆｭｰｽ"_s + blanks(17) + u"速報"_s + blanks(36)}));
     EXPECT_TRUE(rig.browsing());
     EXPECT_TRUE(rig.window->NewChannel->isEnabled());
     EXPECT_TRUE(rig.window->EditMode.isEmpty());
@@ -92,9 +93,12 @@ TEST(FavoritesEditor, AddSavesTheNewPairAtTheEndAndEmptiesTheBoxes) {
     type(rig.window->NewIndex, u"天気予報"_s);
     click(rig.window->SaveButton);
 
-    EXPECT_EQ(rig.file(), sjis(u"3\r\n\"天気予報\"\r\n\"天気\"\r\n\"ﾆｭｰｽ\"\r\n\"速報\"\r\n\"天気\"\r\n\"天気予報\"\r\n"_s));
+    EXPECT_EQ(
+        rig.file(),
+        sjis(u"3\r\n\"天気予報\"\r\n\"天気\"\r\n\"ﾆｭｰｽ\"\r\n\"速報\"\r\n\"天気\"\r\n\"天気予報\"\r\n"_s));
     // A saved row is padded by characters.
-    EXPECT_EQ(rows(rig.window->IndexList).last(), QString(u"天気"_s + blanks(19) + u"天気予報"_s + blanks(36)));
+    EXPECT_EQ(rows(rig.window->IndexList).last(),
+              QString(u"天気"_s + blanks(19) + u"天気予報"_s + blanks(36)));
     EXPECT_TRUE(rig.window->NewChannel->text().isEmpty());
     EXPECT_TRUE(rig.window->NewIndex->text().isEmpty());
     EXPECT_TRUE(rig.browsing());
@@ -168,9 +172,11 @@ TEST(FavoritesEditor, EditReplacesTheSelectedRowWithTheWholePair) {
     type(rig.window->NewIndex, u"山田太郎"_s);
     click(rig.window->SaveButton);
 
-    EXPECT_EQ(rig.file(), sjis(u"2\r\n\"山田 太郎さんの連絡\"\r\n\"山田太郎\"\r\n\"ﾆｭｰｽ\"\r\n\"速報\"\r\n"_s));
+    EXPECT_EQ(rig.file(),
+              sjis(u"2\r\n\"山田 太郎さんの連絡\"\r\n\"山田太郎\"\r\n\"ﾆｭｰｽ\"\r\n\"速報\"\r\n"_s));
     EXPECT_EQ(rig.window->IndexList->count(), 2);
-    EXPECT_EQ(rows(rig.window->IndexList).first(), QString(u"山田 太郎さんの連絡"_s + blanks(11) + u"山田太郎"_s + blanks(36)));
+    EXPECT_EQ(rows(rig.window->IndexList).first(),
+              QString(u"山田 太郎さんの連絡"_s + blanks(11) + u"山田太郎"_s + blanks(36)));
     EXPECT_EQ(rig.favorites.Favorites.front(), (Favorite{u"山田 太郎さんの連絡"_s, u"山田太郎"_s}));
 }
 
@@ -249,7 +255,8 @@ TEST(FavoritesEditor, RefusesACharacterTheFileCannotHold) {
         ASSERT_EQ(rig.window->NewIndex->text(), c.keyword) << c.name;
         click(rig.window->SaveButton);
         ASSERT_EQ(rig.prompts.shown.size(), 1u) << c.name;
-        EXPECT_TRUE(rig.prompts.shown[0].text.contains(c.named)) << c.name << " " << qPrintable(rig.prompts.shown[0].text);
+        EXPECT_TRUE(rig.prompts.shown[0].text.contains(c.named))
+            << c.name << " " << qPrintable(rig.prompts.shown[0].text);
         EXPECT_TRUE(rig.prompts.shown[0].text.contains(u"index.dat")) << c.name;
         EXPECT_EQ(rig.prompts.shown[0].caption, u"Vorlix") << c.name;
         EXPECT_EQ(rig.file(), sjis(kTwo)) << c.name;

@@ -28,14 +28,15 @@ struct Values {
 };
 
 Values valuesOf(const Settings& s) {
-    return {s.Velocity, s.MsgNum,    s.Check,       s.Alarm,        s.Medium_Interval, s.Signature,
-            s.TimeLag,  s.Server,    s.MailAddress, s.SepalateType, s.MapType};
+    return {s.Velocity, s.MsgNum, s.Check,       s.Alarm,        s.Medium_Interval, s.Signature,
+            s.TimeLag,  s.Server, s.MailAddress, s.SepalateType, s.MapType};
 }
 
 void PrintTo(const Values& v, std::ostream* os) {
-    *os << v.Velocity << "," << v.MsgNum << "," << v.Check << "," << v.Alarm << "," << v.Medium_Interval << ","
-        << v.Signature << "," << v.TimeLag << "," << v.Server.toStdString() << "," << v.MailAddress.toStdString()
-        << "," << v.SepalateType.toStdString() << "," << v.MapType.toStdString();
+    *os << v.Velocity << "," << v.MsgNum << "," << v.Check << "," << v.Alarm << "," << v.Medium_Interval
+        << "," << v.Signature << "," << v.TimeLag << "," << v.Server.toStdString() << ","
+        << v.MailAddress.toStdString() << "," << v.SepalateType.toStdString() << ","
+        << v.MapType.toStdString();
 }
 
 struct SettingRig {
@@ -48,13 +49,15 @@ struct SettingRig {
     QPointer<frmSetting> window;
 
     void open() {
-        window = new frmSetting(settings, prompts,
-                                {[this] { ++displaysClosed; }, [this] { ++signatureOpened; }});
+        window =
+            new frmSetting(settings, prompts, {[this] { ++displaysClosed; }, [this] { ++signatureOpened; }});
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     }
     ~SettingRig() { delete window; }
-    bool closed() { return QTest::qWaitFor([&] { return window.isNull(); }); }
+    bool closed() {
+        return QTest::qWaitFor([&] { return window.isNull(); });
+    }
 };
 
 TEST(SettingsDialog, OpeningClosesTheDisplayWindowsAndShowsTheValues) {
@@ -99,8 +102,8 @@ TEST(SettingsDialog, OkWithNoChangeWritesTheFixedValuesAndTheBoxesAsShown) {
     EXPECT_FALSE(rig.window->Check1->isChecked());
     click(rig.window->Command1);
     EXPECT_TRUE(rig.closed());
-    EXPECT_EQ(valuesOf(rig.settings), (Values{50, 10, 1, 0, 50, 1, 2, QString(), QString(), u"none"_s,
-                                              u"ProAtlas98近畿版"_s}));
+    EXPECT_EQ(valuesOf(rig.settings),
+              (Values{50, 10, 1, 0, 50, 1, 2, QString(), QString(), u"none"_s, u"ProAtlas98近畿版"_s}));
     EXPECT_TRUE(rig.prompts.shown.empty());
 }
 
@@ -120,8 +123,8 @@ TEST(SettingsDialog, OkCopiesWhatTheUserChanged) {
     EXPECT_EQ(rig.settings.MapType, u"ProAtlas97首都圏版");
     click(w.Command1);
     EXPECT_TRUE(rig.closed());
-    EXPECT_EQ(valuesOf(rig.settings), (Values{50, 25, 3, 0, 70, 0, 2, u"mail.example.jp"_s, u"山田@example.jp"_s,
-                                              u"none"_s, u"ProAtlas97首都圏版"_s}));
+    EXPECT_EQ(valuesOf(rig.settings), (Values{50, 25, 3, 0, 70, 0, 2, u"mail.example.jp"_s,
+                                              u"山田@example.jp"_s, u"none"_s, u"ProAtlas97首都圏版"_s}));
 }
 
 TEST(SettingsDialog, CancelCopiesNothing) {
@@ -151,8 +154,8 @@ TEST(SettingsDialog, OkRefusesNumbersOutsideTheSpinnersBounds) {
     const QString checkRule = u"新着ﾁｪｯｸ時間には 1 から 10 までの整数を入れてください。"_s;
     const Case cases[] = {
         {u"abc"_s, u"1"_s, countRule}, {u"1.5"_s, u"1"_s, countRule}, {QString(), u"1"_s, countRule},
-        {u"401"_s, u"1"_s, countRule}, {u"-1"_s, u"1"_s, countRule},   {u"99999"_s, u"1"_s, countRule},
-        {u"10"_s, u"0"_s, checkRule},  {u"10"_s, u"11"_s, checkRule},  {u"10"_s, u"5分"_s, checkRule},
+        {u"401"_s, u"1"_s, countRule}, {u"-1"_s, u"1"_s, countRule},  {u"99999"_s, u"1"_s, countRule},
+        {u"10"_s, u"0"_s, checkRule},  {u"10"_s, u"11"_s, checkRule}, {u"10"_s, u"5分"_s, checkRule},
     };
     for (const Case& c : cases) {
         SettingRig rig;
@@ -194,10 +197,14 @@ TEST(SettingsDialog, TheSpinnersStepByOneWithinTheirBounds) {
         QString after;
     };
     const Case cases[] = {
-        {"count up", u"10"_s, true, true, u"11"_s},     {"count at its top", u"400"_s, true, true, u"400"_s},
-        {"count at 0", u"0"_s, false, true, u"0"_s},    {"count beyond its top", u"500"_s, false, true, u"399"_s},
-        {"check down", u"5"_s, false, false, u"4"_s},   {"check at 1", u"1"_s, false, false, u"1"_s},
-        {"check at 10", u"10"_s, true, false, u"10"_s}, {"no number", u"x"_s, true, false, u"1"_s},
+        {"count up", u"10"_s, true, true, u"11"_s},
+        {"count at its top", u"400"_s, true, true, u"400"_s},
+        {"count at 0", u"0"_s, false, true, u"0"_s},
+        {"count beyond its top", u"500"_s, false, true, u"399"_s},
+        {"check down", u"5"_s, false, false, u"4"_s},
+        {"check at 1", u"1"_s, false, false, u"1"_s},
+        {"check at 10", u"10"_s, true, false, u"10"_s},
+        {"no number", u"x"_s, true, false, u"1"_s},
     };
     for (const Case& c : cases) {
         SettingRig rig;
@@ -230,7 +237,9 @@ struct SignRig {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     }
     ~SignRig() { delete window; }
-    bool closed() { return QTest::qWaitFor([&] { return window.isNull(); }); }
+    bool closed() {
+        return QTest::qWaitFor([&] { return window.isNull(); });
+    }
     void typeAtEnd(const QString& text) {
         window->Text1->moveCursor(QTextCursor::End);
         typeAt(window->Text1, text);
@@ -260,7 +269,8 @@ TEST(SignatureEditor, OpenedAndSavedUnchangedTheFileStaysByteForByte) {
     };
     const Case cases[] = {
         {"three lines", sjis(u"--\r\n山田 太郎\r\n\"ﾔﾏﾀﾞ\" yamada@example.jp\r\n"_s),
-         u"--\n山田 太郎\n\"ﾔﾏﾀﾞ\" yamada@example.jp\n"_s, sjis(u"--\r\n山田 太郎\r\n\"ﾔﾏﾀﾞ\" yamada@example.jp\r\n"_s)},
+         u"--\n山田 太郎\n\"ﾔﾏﾀﾞ\" yamada@example.jp\n"_s,
+         sjis(u"--\r\n山田 太郎\r\n\"ﾔﾏﾀﾞ\" yamada@example.jp\r\n"_s)},
         {"an empty line inside and at the end", "a\r\n\r\nb\r\n\r\n", u"a\n\nb\n\n"_s, "a\r\n\r\nb\r\n\r\n"},
         {"empty file", "", QString(), ""},
         // Written by hand: the lines are read as the mail reads them and saved with CR LF.
@@ -295,8 +305,9 @@ TEST(SignatureEditor, RefusedAndFailedSavesKeepTheFileAndTheWindow) {
         bool unwritable;
         QString said;
     };
-    for (const Case& c : {Case{"character outside Shift_JIS", u"José"_s, false, u"「é」(U+00E9)"_s},
-                          Case{"read-only folder", u"Jose"_s, true, u"signature.dat に保存できませんでした。"_s}}) {
+    for (const Case& c :
+         {Case{"character outside Shift_JIS", u"José"_s, false, u"「é」(U+00E9)"_s},
+          Case{"read-only folder", u"Jose"_s, true, u"signature.dat に保存できませんでした。"_s}}) {
         SignRig rig;
         writeBytes(rig.path, "old\r\n");
         rig.open();
@@ -308,7 +319,8 @@ TEST(SignatureEditor, RefusedAndFailedSavesKeepTheFileAndTheWindow) {
             click(rig.window->Command1);
         }
         ASSERT_EQ(rig.prompts.shown.size(), 1u) << c.name;
-        EXPECT_TRUE(rig.prompts.shown[0].text.contains(c.said)) << c.name << qPrintable(rig.prompts.shown[0].text);
+        EXPECT_TRUE(rig.prompts.shown[0].text.contains(c.said))
+            << c.name << qPrintable(rig.prompts.shown[0].text);
         EXPECT_EQ(readBytes(rig.path), "old\r\n") << c.name;
         ASSERT_FALSE(rig.window.isNull()) << c.name;
         EXPECT_EQ(rig.window->Text1->toPlainText(), QString(u"old\n"_s + c.typed)) << c.name;
