@@ -3,6 +3,7 @@
 #include "card/CardDevice.h"
 #include "platform/Clock.h"
 
+#include <algorithm>
 #include <cstring>
 
 #ifdef _WIN32
@@ -25,7 +26,29 @@ void put32(std::uint8_t* p, quint32 v) {
 // Fixed memory whose address fits in the request's 32-bit fields.
 std::uint8_t* allocateFixed(std::size_t size) {
 #ifdef _WIN32
-    return static_cast<std::uint8_t*>(GlobalLock(GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, size)));
+    // A 64-bit process may get memory anywhere (heaps lie above 4 GB), so the block is placed in the
+    // first free region of the low 4 GB that holds it, found by walking the address space.
+    constexpr std::uint64_t kLimit = 0x100000000ULL;
+    SYSTEM_INFO system{};
+    GetSystemInfo(&system);
+    const std::uint64_t granularity = system.dwAllocationGranularity;
+    std::uint64_t at = granularity;
+    while (at + size <= kLimit && at < reinterpret_cast<std::uintptr_t>(system.lpMaximumApplicationAddress)) {
+        MEMORY_BASIC_INFORMATION region{};
+        if (VirtualQuery(reinterpret_cast<void*>(static_cast<std::uintptr_t>(at)), &region, sizeof region) == 0)
+            break;
+        const std::uint64_t base = reinterpret_cast<std::uintptr_t>(region.BaseAddress);
+        const std::uint64_t end = base + region.RegionSize;
+        // Allocations start on the granularity.
+        const std::uint64_t start = (std::max(base, at) + granularity - 1) / granularity * granularity;
+        if (region.State == MEM_FREE && start + size <= end && start + size <= kLimit) {
+            if (void* block = VirtualAlloc(reinterpret_cast<void*>(static_cast<std::uintptr_t>(start)), size,
+                                           MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE))
+                return static_cast<std::uint8_t*>(block); // zeroed by the system
+        }
+        at = end;
+    }
+    return nullptr;
 #else
     return static_cast<std::uint8_t*>(cardsim::allocateLowMemory(size));
 #endif
@@ -36,7 +59,7 @@ void freeFixed(std::uint8_t* block, std::size_t size) {
         return;
 #ifdef _WIN32
     (void)size;
-    GlobalFree(GlobalHandle(block));
+    VirtualFree(block, 0, MEM_RELEASE);
 #else
     cardsim::freeLowMemory(block, size);
 #endif
@@ -53,11 +76,15 @@ CardConnection::~CardConnection() {
     closeDriver();
 }
 
-void CardConnection::allocateBuffers() {
+bool CardConnection::allocateBuffers() {
     if (commandBuffer_)
-        return;
+        return true;
     commandBuffer_ = allocateFixed(kCommandSize);
     replyBuffer_ = allocateFixed(kReplySize);
+    if (commandBuffer_ && replyBuffer_)
+        return true;
+    releaseBuffers();
+    return false;
 }
 
 void CardConnection::releaseBuffers() {
@@ -80,12 +107,12 @@ void CardConnection::closeDriver() {
 
 void CardConnection::SendPagerCommand(quint16 code, quint16 subCode, qint32 messageNumber, Pause kind,
                                       std::optional<quint8> protectFlag, std::optional<quint8> readFlag) {
-    std::memcpy(commandRequest_.data(), deviceObject_.data(), 8);
-    put32(commandRequest_.data() + 8, 1);
-    put32(commandRequest_.data() + 12, kCommandSize);
-    put32(commandRequest_.data() + 16, address32(commandBuffer_));
-    put32(commandRequest_.data() + 20, kReplySize);
-    put32(commandRequest_.data() + 24, address32(replyBuffer_));
+    std::memcpy(commandRequest_.deviceObject, deviceObject_.data(), sizeof commandRequest_.deviceObject);
+    commandRequest_.commandCount = 1;
+    commandRequest_.commandSize = kCommandSize;
+    commandRequest_.commandAddress = address32(commandBuffer_);
+    commandRequest_.replySize = kReplySize;
+    commandRequest_.replyAddress = address32(replyBuffer_);
 
     put16(commandBlock_.data(), code);
     put16(commandBlock_.data() + 2, subCode);
@@ -98,7 +125,7 @@ void CardConnection::SendPagerCommand(quint16 code, quint16 subCode, qint32 mess
     // Without the fixed buffers there is nothing the driver could read the command from.
     if (commandBuffer_) {
         std::memcpy(commandBuffer_, commandBlock_.data(), kCommandSize);
-        device_.request(DriverRequest::PagerCommand, commandRequest_.data(), kRequestSize);
+        device_.request(DriverRequest::PagerCommand, &commandRequest_, kRequestSize);
     }
     pause(kind);
     if (replyBuffer_)

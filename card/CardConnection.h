@@ -2,12 +2,34 @@
 
 #include <QtGlobal>
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <chrono>
 #include <cstdint>
 #include <optional>
 
 class CardDevice;
 class Clock;
+
+// The pager command request (driver request 10) as the driver reads it: the first 8 bytes of the
+// device object, then five little-endian 32-bit words; the two addresses are where the driver reads
+// the command and writes the reply, so both buffers must lie below 4 GB.
+struct PagerCommandRequest {
+    std::uint8_t deviceObject[8];
+    std::uint32_t commandCount;   // always 1
+    std::uint32_t commandSize;    // 29
+    std::uint32_t commandAddress; // CommandBuffer
+    std::uint32_t replySize;      // 138
+    std::uint32_t replyAddress;   // ReplyBuffer
+};
+// The same 28 bytes on every target the program is built for (32 and 64 bit, Windows and others).
+static_assert(sizeof(PagerCommandRequest) == 28);
+static_assert(offsetof(PagerCommandRequest, commandCount) == 8);
+static_assert(offsetof(PagerCommandRequest, commandSize) == 12);
+static_assert(offsetof(PagerCommandRequest, commandAddress) == 16);
+static_assert(offsetof(PagerCommandRequest, replySize) == 20);
+static_assert(offsetof(PagerCommandRequest, replyAddress) == 24);
+static_assert(std::endian::native == std::endian::little, "the driver reads little-endian words");
 
 // The program's connection to the card: the driver handle, the device object, the command block,
 // the two fixed buffers whose addresses travel in every command request, and the copy of the reply.
@@ -27,7 +49,7 @@ public:
     static constexpr int kShortPauseRounds = 1001;
 
     static constexpr int kDeviceObjectSize = 36;
-    static constexpr int kRequestSize = 28;
+    static constexpr int kRequestSize = sizeof(PagerCommandRequest);
     static constexpr int kCommandSize = 29;
     static constexpr int kReplySize = 138;
 
@@ -36,8 +58,9 @@ public:
     CardConnection(const CardConnection&) = delete;
     CardConnection& operator=(const CardConnection&) = delete;
 
-    // Start-up: the two fixed buffers (memory whose addresses fit the request's 32-bit fields).
-    void allocateBuffers();
+    // Start-up: the two fixed buffers (memory whose addresses fit the request's 32-bit fields). False
+    // when no such memory can be had: then no command could ever reach the card.
+    bool allocateBuffers();
     // Start-up: open the driver and fetch the device object. Neither outcome is examined.
     void openDriver();
     // Shutdown: release the buffers and close the driver.
@@ -63,7 +86,7 @@ private:
     Clock& clock_;
     std::array<std::uint8_t, kDeviceObjectSize> deviceObject_{};
     std::array<std::uint8_t, kCommandSize> commandBlock_{};
-    std::array<std::uint8_t, kRequestSize> commandRequest_{};
+    PagerCommandRequest commandRequest_{};
     std::array<std::uint8_t, kReplySize> replyRecord_{};
     std::uint8_t* commandBuffer_ = nullptr;
     std::uint8_t* replyBuffer_ = nullptr;

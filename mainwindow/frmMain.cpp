@@ -400,8 +400,14 @@ bool frmMain::load() {
     restorePlacement();
     // 3. No map program is connected yet.
     links_->MapConnectionOpen = false;
-    // 4. The fixed command buffers.
-    s_.card.allocateBuffers();
+    // 4. The fixed command buffers. Without memory the card's driver can reach, no command would ever
+    // arrive: say so and end, rather than run on a card that silently never changes.
+    if (!s_.card.allocateBuffers()) {
+        s_.prompts.show(QStringLiteral("カードとのやり取りに使うメモリを確保できません。"), QStringLiteral("エラー"),
+                        Prompts::Icon::Exclamation, Prompts::Buttons::Ok);
+        s_.programEnd.endNow();
+        return false;
+    }
     // 5. The options.
     s_.settings.readOptions();
     // 6. The colour check marks.

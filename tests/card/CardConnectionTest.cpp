@@ -3,7 +3,11 @@
 #include "card/CardDevice.h"
 
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <cstring>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -134,6 +138,48 @@ TEST(CardConnectionWithoutDriver, EveryCommandStillCompletesAfterItsPause) {
     card.SendPagerCommand(274, 4, 1, CardConnection::Pause::Long);
     card.pauseAndCopyReply();
     EXPECT_EQ(clock.sleeps.size(), 2u);
+}
+
+// The buffers lie where the request's 32-bit fields reach them; when no such memory can be had the
+// connection says so, rather than send commands no driver could read.
+TEST(CardConnectionBuffers, LieBelow4GBOrTheAllocationFails) {
+    RecordingDevice device;
+    FakeClock clock;
+    {
+        CardConnection card(device, clock);
+        ASSERT_TRUE(card.allocateBuffers());
+        card.openDriver();
+        card.SendPagerCommand(273, 4, 0, CardConnection::Pause::Short);
+        const auto& r = device.requests.back();
+        EXPECT_NE(word32(r.buffer.data() + 16), 0u);
+        EXPECT_NE(word32(r.buffer.data() + 24), 0u);
+    }
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "no address-space limit under AddressSanitizer";
+#else
+    // A child whose address space cannot grow by one page.
+    const pid_t child = fork();
+    if (child == 0) {
+        long pages = 0;
+        if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose(statm);
+        }
+        const rlim_t now = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+        const rlimit limit{now, now};
+        if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0)
+            _exit(2);
+        CardConnection card(device, clock);
+        const bool allocated = card.allocateBuffers();
+        _exit(!allocated && !card.buffersAllocated() ? 0 : 1);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+#endif
 }
 
 } // namespace

@@ -1,0 +1,84 @@
+#!/bin/sh
+# Compiles every source of the program that has a Windows branch (_WIN32 or Q_OS_WIN) with the
+# MinGW-w64 cross compiler for 32-bit Windows, so that the code only Windows runs is compiled too:
+# - cardsim/ needs only the Win32 API and the standard library: every file is compiled and the whole
+#   is linked as a DLL, which resolves every Win32 import;
+# - the other files need Qt: each is checked (-fsyntax-only) against Qt's headers, with _WIN32 set
+#   by the compiler, so Qt's own Windows branches and ours are the ones read.
+# qvtcard/ has its own cross build (tests/qvtcard/check_dll.sh); the tests' own sources are not
+# part of the program.
+#
+#   check_windows_sources.sh SOURCE_DIR BUILD_DIR QT_INCLUDE_DIRS(colon-separated) "FLAGS"
+#
+# Exits 77 (skipped) when the cross compiler is not installed.
+set -eu
+
+source_dir=$1
+build_dir=$2
+qt_dirs=$3
+flags=$4
+cxx=i686-w64-mingw32-g++
+
+if ! command -v "$cxx" >/dev/null 2>&1; then
+    echo "$cxx is not installed (Debian package g++-mingw-w64-i686): skipped"
+    exit 77
+fi
+
+rm -rf "$build_dir"
+mkdir -p "$build_dir"
+qt_flags=$(printf '%s' "$qt_dirs" | tr ':' '\n' | sed 's/^/-isystem /' | tr '\n' ' ')
+# shellcheck disable=SC2086
+set -- -std=c++20 -Werror $flags -I"$source_dir"
+jobs=$(nproc 2>/dev/null || echo 2)
+
+cd "$source_dir"
+windows_files=$(grep -rlE '_WIN32|Q_OS_WIN' --include='*.cpp' \
+    app card cardsim channels mail mainwindow platform print store text tools ui viewer displays editors \
+    2>/dev/null | sort)
+qt_files=$(printf '%s\n' $windows_files | grep -v '^cardsim/' || true)
+[ -n "$windows_files" ] || { echo "FAIL: no source with a Windows branch found"; exit 1; }
+
+failed=0
+
+# The simulated card, built and linked whole; its files and the files that need Qt are compiled in
+# parallel.
+compile_one() {
+    f=$1
+    shift
+    case "$f" in
+    cardsim/*) "$cxx" "$@" -c "$f" -o "$build_dir/$(basename "$f" .cpp).o" ;;
+    *) check_qt "$@" "$f" ;;
+    esac || { echo "FAIL: $f"; return 1; }
+}
+check_qt() {
+    # shellcheck disable=SC2086
+    "$cxx" "$@" $qt_flags -DQT_CORE_LIB -DQT_GUI_LIB -DQT_WIDGETS_LIB -DQT_NETWORK_LIB -fsyntax-only
+}
+pids=
+for f in cardsim/*.cpp $qt_files; do
+    while [ "$(jobs -p | wc -l)" -ge "$jobs" ]; do sleep 0.1; done
+    compile_one "$f" "$@" &
+    pids="$pids $!"
+done
+for pid in $pids; do
+    wait "$pid" || failed=1
+done
+if [ "$failed" -eq 0 ]; then
+    "$cxx" -shared -o "$build_dir/cardsim.dll" "$build_dir"/*.o ||
+        { echo "FAIL: cardsim does not link for Windows"; failed=1; }
+fi
+
+# The check must see a fault that lies only in a Windows branch: a misspelt Win32 call in the
+# card device's Windows code fails it.
+probe=$build_dir/probe.cpp
+sed 's/CloseHandle(/CloseHandel(/' card/SystemCardDevice.cpp >"$probe"
+if cmp -s card/SystemCardDevice.cpp "$probe"; then
+    echo "FAIL: the probe found no Windows call to spoil in card/SystemCardDevice.cpp"
+    failed=1
+elif check_qt "$@" "$probe" >/dev/null 2>&1; then
+    echo "FAIL: a fault in a Windows branch went unnoticed"
+    failed=1
+fi
+
+[ "$failed" -eq 0 ] || exit 1
+echo "Compiled for Windows: cardsim/ (linked) and" $(printf '%s\n' $qt_files | wc -l) "files checked against Qt:" $qt_files
