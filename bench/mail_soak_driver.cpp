@@ -1,0 +1,104 @@
+// The program's mail forwarding without its windows, for bench/mail_soak.py: the simulated card
+// mapped as drive D, the new-message check run every 100 ms, and the forwarder with its outbox and
+// ledger, on a clock that runs 60 times faster than real time so that retry intervals of minutes
+// pass in seconds. The soak kills this process with SIGKILL and starts it again over the same
+// folders.
+//
+//   mail_soak_driver CARD_FOLDER DATA_FOLDER OUTBOX_FOLDER SMTP_PORT
+#include "FolderVolumeLabels.h"
+#include "app/NewMessageCheck.h"
+#include "app/Settings.h"
+#include "card/CardConnection.h"
+#include "card/SystemCardDevice.h"
+#include "mail/MailForwarder.h"
+#include "platform/Clock.h"
+#include "platform/Notices.h"
+#include "platform/ProgramEnd.h"
+#include "platform/Prompts.h"
+#include "platform/Sound.h"
+#include "store/MessageStore.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QTimer>
+
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+constexpr int kSpeed = 60;
+
+class FastClock final : public Clock {
+public:
+    FastClock() : start_(QDateTime::currentDateTime()) { elapsed_.start(); }
+    QDateTime now() const override { return start_.addMSecs(elapsed_.elapsed() * kSpeed); }
+    void sleep(std::chrono::milliseconds d) override { std::this_thread::sleep_for(d / kSpeed); }
+
+private:
+    QDateTime start_;
+    QElapsedTimer elapsed_;
+};
+
+struct StderrPrompts final : Prompts {
+    Answer show(const QString& text, const QString&, Icon, Buttons) override {
+        std::fprintf(stderr, "box: %s\n", text.toUtf8().constData());
+        return Answer::Ok;
+    }
+};
+struct StderrNotices final : Notices {
+    void notify(const QString& text, const QString&, Prompts::Icon) override {
+        std::fprintf(stderr, "notice: %s\n", text.toUtf8().constData());
+    }
+};
+struct NoSound final : Sound {
+    Outcome playWaveFile(const QString&) override { return Outcome::Silent; }
+};
+struct ExitProgramEnd final : ProgramEnd {
+    void endNow() override { std::exit(3); }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() != 5) {
+        std::fputs("usage: mail_soak_driver CARD_FOLDER DATA_FOLDER OUTBOX_FOLDER SMTP_PORT\n", stderr);
+        return 2;
+    }
+    QSettings options(args[2] + QStringLiteral("/Vorlix.conf"), QSettings::IniFormat);
+    Settings settings(options);
+    settings.Server = QStringLiteral("127.0.0.1");
+    settings.MailAddress = QStringLiteral("station@soak.test");
+    settings.Signature = 0;
+    settings.Alarm = 0;
+    FolderVolumeLabels drives;
+    drives.map('D', args[1]);
+    SystemCardDevice device(drives);
+    FastClock clock;
+    CardConnection card(device, clock);
+    StderrPrompts prompts;
+    StderrNotices notices;
+    ExitProgramEnd end;
+    MessageStore store(card, drives, prompts, end);
+    MailDelivery delivery;
+    delivery.port = static_cast<quint16>(args[4].toUInt());
+    delivery.wakeUpEvery = std::chrono::milliseconds(50);
+    MailForwarder forwarder(MailSettings{settings.Server, settings.MailAddress, settings.Signature,
+                                         settings.MailRetryHours},
+                            notices, clock, args[2], args[3], delivery);
+    NoSound sound;
+    NewMessageCheck check(card, store, settings, clock, forwarder, sound, {});
+
+    card.allocateBuffers();
+    card.openDriver();
+    if (!store.LoadCardMessages())
+        return 3;
+    check.rememberCard();
+    QTimer checks;
+    QObject::connect(&checks, &QTimer::timeout, &app, [&] { check.CheckNewMessages(); });
+    checks.start(100);
+    return QCoreApplication::exec();
+}
