@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Vorlix"));
     QApplication::setApplicationName(QStringLiteral("Vorlix"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.vorlix.Vorlix")); // its menu entry and icon
     installJapaneseTranslations();
     Application vorlix;
     if (!vorlix.start())

@@ -5,6 +5,8 @@ VORLIX_RUN_PACKAGES="qt6-qpa-plugins libcanberra0 sound-theme-freedesktop fonts-
 fonts-motoya-l-maruberi xvfb xauth"
 VORLIX_TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev g++-mingw-w64-i686 binutils-mingw-w64-i686 poppler-utils \
 multimon-ng sox clang libclang-rt-14-dev python3-pyatspi at-spi2-core dbus-daemon xdg-utils"
+# Making and checking the Debian packages.
+VORLIX_PACKAGE_PACKAGES="dpkg-dev file lintian desktop-file-utils appstream"
 
 # Installs what is missing of the packages given, as root or through sudo; otherwise prints the
 # apt line to run and fails.
