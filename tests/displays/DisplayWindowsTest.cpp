@@ -204,8 +204,9 @@ TEST(DisplayWindows, TheSmallBoardRunsTheChannelThroughAndRestarts) {
     Program p({QStringLiteral("古いメッセージ"), QStringLiteral("  新しい  ")});
     auto* board = qobject_cast<Form2*>(p.displays().open(Form::SmallBoard));
     ASSERT_TRUE(board);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(board));
+    // Stopped before the event loop runs: a real tick while the window comes up would move the text.
     board->Timer1->stop();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(board));
     PictureBox& surface = *board->Picture1;
     const QFontMetricsF font(surface.font());
     const int right = board->frameGeometry().width();
@@ -278,9 +279,9 @@ TEST(DisplayWindows, TheSmallPanelShowsTheNewestAtEveryRepaintThenTheCycle) {
     Program p(kThree);
     auto* panel = qobject_cast<Form6*>(p.displays().open(Form::SmallPanel));
     ASSERT_TRUE(panel);
+    panel->Timer1->stop();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
     QApplication::processEvents();
-    panel->Timer1->stop();
     const auto shown = [&] { return ink(*panel->Picture1).width(); };
     std::vector<int> widths{shown()}; // message 1, drawn by the first paint
     for (int i = 0; i < 8; ++i) {
@@ -310,9 +311,9 @@ TEST(DisplayWindows, TheLargePanelStartsEmptyThenRunsTheCycle) {
     Program p(kThree);
     auto* panel = qobject_cast<Form1*>(p.displays().open(Form::LargePanel));
     ASSERT_TRUE(panel);
+    panel->Timer1->stop();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
     QApplication::processEvents();
-    panel->Timer1->stop();
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     EXPECT_EQ(panel->Picture1->geometry(), twips::rect(300, 1400, twips::fromPixels(screen.width()) - 600,
                                                        twips::fromPixels(screen.height())));
