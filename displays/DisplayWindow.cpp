@@ -15,6 +15,13 @@ DisplayWindow::DisplayWindow(ExternalDisplays& displays, const QString& caption,
     setWindowTitle(caption);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::black);
+    // The window looks the same whether it is the active one or not, so becoming active (a click
+    // on its surface does that) does not repaint it: the small panel's repaint would put the
+    // newest message in place of the one on view.
+    for (int role = 0; role < QPalette::NColorRoles; ++role) {
+        const auto r = static_cast<QPalette::ColorRole>(role);
+        pal.setBrush(QPalette::Inactive, r, pal.brush(QPalette::Active, r));
+    }
     setPalette(pal);
     setAutoFillBackground(true);
 

@@ -307,6 +307,45 @@ TEST(DisplayWindows, TheSmallPanelShowsTheNewestAtEveryRepaintThenTheCycle) {
     EXPECT_TRUE(drawsIn(*panel->Picture1, QColor(0, 255, 0)));
 }
 
+// Desktops whose colours differ between the active window and the others: a click on the small
+// panel makes it the active window, and the message it holds stays on view.
+TEST(DisplayWindows, AClickThatActivatesTheSmallPanelHoldsTheMessageOnView) {
+    struct DesktopColours {
+        QPalette before = QApplication::palette();
+        DesktopColours() {
+            QPalette desktop = before;
+            desktop.setColor(QPalette::Inactive, QPalette::WindowText, QColor(128, 128, 128));
+            desktop.setColor(QPalette::Inactive, QPalette::Highlight, QColor(200, 200, 200));
+            QApplication::setPalette(desktop);
+        }
+        ~DesktopColours() { QApplication::setPalette(before); }
+    } desktop;
+    {
+        Program p(kThree);
+        auto* panel = qobject_cast<Form6*>(p.displays().open(Form::SmallPanel));
+        ASSERT_TRUE(panel);
+        panel->Timer1->stop();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+        QApplication::processEvents();
+        const auto shown = [&] { return ink(*panel->Picture1).width(); };
+        const int newest = shown();
+        panel->Timer1->start();
+        tick(*panel);
+        const int second = shown();
+        ASSERT_NE(second, newest);
+
+        QTest::mouseClick(panel->Picture1, Qt::LeftButton);
+        EXPECT_FALSE(panel->Timer1->isActive());
+        for (QEvent::Type change :
+             {QEvent::WindowActivate, QEvent::WindowDeactivate, QEvent::WindowActivate}) {
+            QEvent activation(change);
+            QApplication::sendEvent(panel, &activation);
+            QApplication::processEvents();
+            EXPECT_EQ(shown(), second);
+        }
+    }
+}
+
 TEST(DisplayWindows, TheLargePanelStartsEmptyThenRunsTheCycle) {
     Program p(kThree);
     auto* panel = qobject_cast<Form1*>(p.displays().open(Form::LargePanel));
