@@ -21,3 +21,10 @@ if(VORLIX_SANITIZE)
     -fno-sanitize-recover=undefined)
   target_link_options(vorlix_common INTERFACE -fsanitize=address,undefined)
 endif()
+if(VORLIX_FUZZ)
+  # Every target of a fuzz build is instrumented for the fuzzer and runs under both sanitizers; the
+  # fuzz targets themselves link the fuzzer's main.
+  target_compile_options(vorlix_common INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+    -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(vorlix_common INTERFACE -fsanitize=address,undefined)
+endif()

@@ -172,6 +172,33 @@ QByteArray EncodeMailText(QStringView mailText) {
             if (code == 0 && ch != 0)
                 code = kGetaSjis; // no code page 932 code: sent as 〓 like other unsendable characters
         }
+        if (code >= 0x80 && code < 0x100) {
+            // ISO-2022-JP is 7-bit: a single byte from 0x80 on has no place in the mail. Half-width
+            // katakana (in a header value or the signature; the body is already full-width) go as
+            // their full-width kana, a sound mark merged as in the body; the other such bytes as 〓.
+            const auto isKana = [&](qsizetype at) {
+                const quint16 c = cp932::codeOf(mailText[at].unicode());
+                return c >= 0xA1 && c <= 0xDF;
+            };
+            qsizetype end = i;
+            while (end < n && isKana(end))
+                ++end;
+            const QString kana = end > i ? fullwidth::toFullWidth(mailText.sliced(i, end - i)) : QString(QChar(u'〓'));
+            if (!doubleByte) {
+                *dst++ = kEsc;
+                *dst++ = '$';
+                *dst++ = 'B';
+                doubleByte = true;
+            }
+            for (QChar k : kana) {
+                const quint16 sjis = cp932::codeOf(k.unicode());
+                const quint16 jis = jisCodeOf(sjis >= 0x100 ? sjis : kGetaSjis);
+                *dst++ = static_cast<char>(jis >> 8);
+                *dst++ = static_cast<char>(jis & 0xFF);
+            }
+            i = std::max(end, i + 1) - 1;
+            continue;
+        }
         if (code >= 0x100) {
             if (!doubleByte) {
                 *dst++ = kEsc;

@@ -3,7 +3,8 @@
 namespace {
 
 QString rightAligned(int value, int width) { return QString::number(value).rightJustified(width, u' '); }
-QString twoDigits(int value) { return QString::number(value).rightJustified(2, u'0'); }
+// A damaged card file may hold any byte in a date field: the last two digits keep the column's width.
+QString twoDigits(int value) { return QString::number(value % 100).rightJustified(2, u'0'); }
 
 } // namespace
 

@@ -48,7 +48,10 @@ std::optional<QString> QuotedFieldReader::next() {
             ++pos_;
         ++pos_;
     }
-    return field;
+    // The savers cannot write a quote or a line end inside a field and leave them out; reading
+    // leaves them out as well (a quote inside a bare field, a line end inside quotes), so that a file
+    // reads the same after the program has saved it.
+    return quotedfields::storable(std::move(field));
 }
 
 namespace quotedfields {

@@ -9,6 +9,7 @@
 // that begins with a double quote runs to the next double quote and is taken without the quotes
 // (there is no escape, so a field cannot hold a quote; commas inside are text); a bare field runs
 // to the next comma or line end. After a field, the rest up to the next comma or line end is skipped.
+// A field never holds a quote or a line end: they are left out as the savers leave them out.
 class QuotedFieldReader final {
 public:
     explicit QuotedFieldReader(QString text);

@@ -1,0 +1,30 @@
+// The card's message file, read as the program reads MESSAGE.DAT, and the list lines made of it.
+
+#include "FuzzCheck.h"
+#include "store/CardFile.h"
+#include "store/MessageListLine.h"
+
+#include <memory>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    CardFileHeader header;
+    std::vector<MessageRecord> table(kMessageTableSize);
+    const int count = cardfile::parseCardFile(
+        QByteArrayView(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)), header, table);
+
+    FUZZ_CHECK(count >= 0 && count <= kMessageTableSize);
+    // Every message read is a whole slot inside the file.
+    const auto wholeSlots =
+        size < cardfile::kHeaderSize ? 0 : (size - cardfile::kHeaderSize) / cardfile::kSlotSize;
+    FUZZ_CHECK(static_cast<std::size_t>(count) <= wholeSlots);
+    for (int line = 0; line < count; ++line) {
+        const MessageRecord& record = table[static_cast<std::size_t>(count - 1 - line)];
+        FUZZ_CHECK(record.Text.size() == MessageRecord::kTextLength);
+        // 124 columns: the marker takes two in the list's font, whether it is "♪", "〆" or two blanks.
+        const QString text = formatListLine(record, line + 1);
+        const QString marker = listMarker(record.State);
+        FUZZ_CHECK(text.startsWith(marker) && (marker.size() == 1 || marker.size() == 2));
+        FUZZ_CHECK(2 + text.size() - marker.size() == 124);
+    }
+    return 0;
+}
