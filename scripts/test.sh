@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Vorlix and runs the whole test suite, then again under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then runs every fuzz target for 30 seconds.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root/scripts/packages.sh"
@@ -23,4 +23,7 @@ cmake -S "$root" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORLIX_SANITIZE=
 cmake --build "$asan" -j "$jobs"
 ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     ctest --test-dir "$asan" --output-on-failure -j "$jobs"
-echo "All tests passed (dev and sanitizer builds)."
+
+# Every fuzz target for 30 seconds from its corpus, built with clang in build/fuzz; any finding fails.
+"$root/scripts/fuzz.sh" 30
+echo "All tests passed (dev and sanitizer builds, fuzz targets)."
