@@ -65,3 +65,9 @@ void PictureBox::resizeEvent(QResizeEvent*) {
 void PictureBox::mousePressEvent(QMouseEvent* event) {
     emit mousePressed(event->position().toPoint() - QPoint(border_, border_), event->button());
 }
+
+void PictureBox::mouseDoubleClickEvent(QMouseEvent* event) {
+    // The second press of a double click is not a press of its own (the first one was reported):
+    // a double click on a link opens it once.
+    event->accept();
+}

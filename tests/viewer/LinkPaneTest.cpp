@@ -59,6 +59,11 @@ TEST(LinkPane, AnyButtonOnTheRedLinkOpensItAndNothingElseDoes) {
     r.press(Qt::MiddleButton, QPoint(x + 10, y + 5));
     ASSERT_EQ(r.urls.opened.size(), 2u);
     EXPECT_EQ(r.urls.opened[0].url, QStringLiteral("http://www.example.co.jp/"));
+    // A double click, as the window system delivers it, is one press on the link: it opens once.
+    QTest::mouseDClick(r.box.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                       QPoint(x + 3, y + 3) + QPoint(1, 1));
+    EXPECT_EQ(r.urls.opened.size(), 3u);
+    r.urls.opened.resize(2);
 
     // A message without a link leaves nothing clickable where the old one was.
     r.pane.DrawMessage(QStringLiteral("至急、本社に電話してください。"));
