@@ -4,6 +4,7 @@
 
 StatusNotice::StatusNotice(QLabel& panel, std::chrono::milliseconds shownFor)
     : QObject(&panel), panel_(panel) {
+    timer_.setObjectName(kTimerName);
     timer_.setSingleShot(true);
     timer_.setInterval(shownFor);
     connect(&timer_, &QTimer::timeout, this, &StatusNotice::restore);

@@ -15,11 +15,14 @@ public:
     explicit StatusNotice(QLabel& panel, std::chrono::milliseconds shownFor = std::chrono::seconds(4));
     void show(const QString& text);
 
+    // Runs out once, `shownFor` after the last notice, and brings the panel's text back.
+    static inline const QString kTimerName = QStringLiteral("noticeTimer");
+
 private:
     void restore();
 
     QLabel& panel_;
-    QTimer timer_;
+    QTimer timer_{this};
     QString before_;
     QString shown_;
 };

@@ -8,12 +8,14 @@
 #include "viewer/LinkActivation.h"
 #include "viewer/MessageLayout.h"
 #include "viewer/MessagePane.h"
+#include "viewer/StatusNotice.h"
 
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -155,7 +157,17 @@ TEST(LinkPane, ALinkThatFailsTheCheckSaysSoInTheStatusBarForAWhile) {
                       QPoint(twips::toPixels(link.X) + 4, twips::toPixels(link.Y) + 4) + QPoint(1, 1));
     EXPECT_TRUE(urls.opened.empty());
     EXPECT_EQ(m.status(), LinkActivation::kCannotOpen);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return m.status() == before; }, 6000));
+    // The notice stays until its timer runs out, four seconds on, then the panel's text is back.
+    auto* timer = m.window->sbPanel[0]->findChild<QTimer*>(StatusNotice::kTimerName);
+    ASSERT_NE(timer, nullptr);
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_TRUE(timer->isSingleShot());
+    EXPECT_EQ(timer->interval(), 4000);
+    QTest::qWait(0);
+    EXPECT_EQ(m.status(), LinkActivation::kCannotOpen);
+    timer->stop();
+    QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection);
+    EXPECT_EQ(m.status(), before);
 }
 
 TEST(LinkPane, TheChannelTreeShowsWholeCaptionsAndScrollsSideways) {
