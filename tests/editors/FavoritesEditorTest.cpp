@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
@@ -73,6 +74,8 @@ TEST(FavoritesEditor, OpensWithTheRowsOfTheFilePaddedByShiftJisBytes) {
     EXPECT_TRUE(rig.window->NewChannel->isEnabled());
     EXPECT_TRUE(rig.window->EditMode.isEmpty());
     EXPECT_EQ(rig.favorites.FavoriteCount, 2);
+    // The trailing blanks of the rows bring up no scroll bar that eats into the list.
+    EXPECT_FALSE(rig.window->IndexList->horizontalScrollBar()->isVisible());
 }
 
 TEST(FavoritesEditor, OpeningWithoutAFileCreatesItWithTheQuotedZero) {
