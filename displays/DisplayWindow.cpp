@@ -31,12 +31,19 @@ DisplayWindow::DisplayWindow(ExternalDisplays& displays, const QString& caption,
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
 
-    connect(Picture1, &PictureBox::mousePressed, this, [this] {
+    Picture1->installEventFilter(this);
+}
+
+bool DisplayWindow::eventFilter(QObject* watched, QEvent* event) {
+    // A click on the surface toggles the timer. The second press of a double-click arrives as the
+    // double-click alone and is no click of its own, so a double-click toggles once.
+    if (watched == Picture1 && event->type() == QEvent::MouseButtonPress) {
         if (Timer1->isActive())
             Timer1->stop();
         else
             Timer1->start();
-    });
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 DisplayWindow::~DisplayWindow() = default;

@@ -34,6 +34,7 @@ protected:
     // as it is (the designed one, since only a stored setting can hold such a value).
     void applyColorSetting();
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     ExternalDisplays& displays_;
     QColor foreColor_;

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFontMetricsF>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QSettings>
 #include <QTest>
@@ -105,6 +106,17 @@ bool drawsIn(const PictureBox& box, QColor colour) {
     return false;
 }
 
+// A double-click as the desktop delivers it: press, release, double-click, release.
+void doubleClick(QWidget& w) {
+    const QPointF at = QRectF(w.rect()).center();
+    QTest::mouseClick(&w, Qt::LeftButton, {}, at.toPoint());
+    QMouseEvent second(QEvent::MouseButtonDblClick, at, w.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                       {});
+    QApplication::sendEvent(&w, &second);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, w.mapToGlobal(at), Qt::LeftButton, Qt::NoButton, {});
+    QApplication::sendEvent(&w, &release);
+}
+
 TEST(DisplayWindows, MenuEntriesMarkAndRememberButtonsOnlyOpenAndOneWindowIsOpenAtATime) {
     Program p({QStringLiteral("一"), QStringLiteral("二")});
     frmMain& m = *p.window;
@@ -180,6 +192,12 @@ TEST(DisplayWindows, EachWindowAsDesigned) {
 
         // A click on the surface stops the display where it is; the next one lets it go on.
         QTest::mouseClick(d->Picture1, Qt::LeftButton);
+        EXPECT_FALSE(d->Timer1->isActive());
+        QTest::mouseClick(d->Picture1, Qt::LeftButton);
+        EXPECT_TRUE(d->Timer1->isActive());
+        // A double-click is one click: its second press, which arrives as the double-click, is no
+        // click of its own.
+        doubleClick(*d->Picture1);
         EXPECT_FALSE(d->Timer1->isActive());
         QTest::mouseClick(d->Picture1, Qt::LeftButton);
         EXPECT_TRUE(d->Timer1->isActive());
