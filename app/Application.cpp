@@ -5,6 +5,7 @@
 #include "app/Settings.h"
 #include "app/SettingsFormat.h"
 #include "app/frmInform.h"
+#include "card/CardCommandQueue.h"
 #include "card/CardConnection.h"
 #include "card/SystemCardDevice.h"
 #include "mail/MailForwarder.h"
@@ -38,14 +39,16 @@ struct Application::Parts {
     SystemCardDevice device{labels};
     SystemClock clock;
     CardConnection card{device, clock};
+    // The card's command sequences run on a thread of their own; the window thread never waits.
+    CardCommandQueue commands{card};
     MessageBoxPrompts prompts;
     MessageBoxNotices notices;
     ImmediateProgramEnd programEnd;
     LockFileInstanceLock instance;
-    MessageStore messages{card, labels, prompts, programEnd};
+    MessageStore messages{commands, labels, prompts, programEnd};
     Channels channels{messages, clock};
-    MessageList messageList{channels, messages, card, prompts};
-    frmMain window{MainServices{settings, card, messages, clock, prompts, programEnd, instance, channels, messageList}};
+    MessageList messageList{channels, messages, commands, prompts};
+    frmMain window{MainServices{settings, card, commands, messages, clock, prompts, programEnd, instance, channels, messageList}};
     SystemSound sound;
     // Mail requests go out through the server of the settings; address.dat and signature.dat are
     // read from the current folder, and mail waits in the outbox of the program's data folder.
@@ -55,13 +58,13 @@ struct Application::Parts {
         QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("outbox"))};
     frmInform inform{&window};
     // The check owns Timer1; the windows show what it reports.
-    NewMessageCheck newMessages{card,
+    NewMessageCheck newMessages{commands,
                                 messages,
                                 settings,
                                 clock,
                                 forwarding,
                                 sound,
-                                {[this] { messageList.RefreshMessageList(); }, [this] { inform.announce(); },
+                                {[this](std::function<void()> filled) { messageList.RefreshMessageList(std::move(filled)); }, [this] { inform.announce(); },
                                  [this] { window.showDateAndTime(); }}};
 };
 
@@ -72,6 +75,8 @@ Application::Application() : parts_(std::make_unique<Parts>()) {
     QObject::connect(&parts_->window, &frmMain::checkRequested, check, &NewMessageCheck::CheckNewMessages);
     QObject::connect(&parts_->window, &frmMain::cardFirstRead, check, &NewMessageCheck::rememberCard);
     QObject::connect(&parts_->window, &frmMain::started, check, &NewMessageCheck::start);
+    // The window is shown once start-up has filled its list.
+    QObject::connect(&parts_->window, &frmMain::started, &parts_->window, &QWidget::show);
     QObject::connect(&parts_->window, &frmMain::closing, check, &NewMessageCheck::stop);
     parts_->window.registerWindow(&parts_->inform);
 
@@ -90,10 +95,7 @@ Application::Application() : parts_(std::make_unique<Parts>()) {
 Application::~Application() = default;
 
 bool Application::start() {
-    if (!parts_->window.load())
-        return false;
-    parts_->window.show();
-    return true;
+    return parts_->window.load();
 }
 
 void installJapaneseTranslations() {

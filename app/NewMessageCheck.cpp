@@ -2,7 +2,7 @@
 
 #include "app/MessageForwarder.h"
 #include "app/Settings.h"
-#include "card/CardConnection.h"
+#include "card/CardCommandQueue.h"
 #include "platform/Clock.h"
 #include "platform/Sound.h"
 #include "store/MessageStore.h"
@@ -11,10 +11,10 @@
 #include <algorithm>
 #include <span>
 
-NewMessageCheck::NewMessageCheck(CardConnection& card, MessageStore& store, const Settings& settings,
+NewMessageCheck::NewMessageCheck(CardCommandQueue& commands, MessageStore& store, const Settings& settings,
                                  Clock& clock, MessageForwarder& forwarder, Sound& sound, Windows windows,
                                  QObject* parent)
-    : QObject(parent), card_(card), store_(store), settings_(settings), clock_(clock), forwarder_(forwarder),
+    : QObject(parent), commands_(commands), store_(store), settings_(settings), clock_(clock), forwarder_(forwarder),
       sound_(sound), windows_(std::move(windows)) {
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -69,18 +69,22 @@ void NewMessageCheck::tick() {
 }
 
 void NewMessageCheck::CheckNewMessages() {
-    // 1. The card brings its message file up to date.
-    card_.SendPagerCommand(CardConnection::RefreshFileCommand, CardConnection::RefreshSubCode, 0,
-                           CardConnection::Pause::Long);
-    // 2. Read it (with a refresh of its own first). Without the card's volume the program is ending.
-    if (!store_.LoadCardMessages())
+    if (running_)
         return;
+    running_ = true;
+    // 1. The card brings its message file up to date.
+    commands_.refreshFile();
+    // 2. Read it (with a refresh of its own first). Without the card's volume the program is ending.
+    if (!store_.LoadCardMessages([this] { examineReading(); }))
+        running_ = false;
+}
 
+void NewMessageCheck::examineReading() {
     // 3. The newest message is still the one remembered: nothing is new.
     const auto& table = store_.MessageTable;
     if (table.front().MessageNumber == LastNewestNumber) {
         rememberNumbersOnCard();
-        forwarder_.cardExamined(std::span(table).first(messagesOnCard()));
+        running_ = false;
         return;
     }
 
@@ -95,29 +99,34 @@ void NewMessageCheck::CheckNewMessages() {
         fresh.push_back(p);
     }
     rememberNumbersOnCard();
-    for (size_t p : fresh)
-        forwarder_.forwardNewMessage(table[p]);
-    forwarder_.cardExamined(std::span(table).first(messagesOnCard()));
-    if (fresh.empty())
+    if (fresh.empty()) {
+        running_ = false;
         return;
+    }
+    for (size_t p : fresh)
+        forwarder_.ForwardIfMail(table[p].Text);
     // The list rebuild reads the card again, and a page may arrive in between. The newest number
     // remembered is the one of the reading examined here, so such a page is still new at the next
     // check instead of being taken for the one already seen.
     const qint32 newestExamined = table.front().MessageNumber;
 
-    // 5. The list of the current channel, rebuilt.
+    // 5. The list of the current channel, rebuilt; the check goes on when it is filled.
     if (windows_.refreshMessageList)
-        windows_.refreshMessageList();
+        windows_.refreshMessageList([this, newestExamined] { finishCheck(newestExamined); });
+    else
+        finishCheck(newestExamined);
+}
 
+void NewMessageCheck::finishCheck(qint32 newestExamined) {
     // 6. The announcement: the sound to its end, then the dialog.
     if (settings_.Alarm == 1) {
         PlayArrivalSound();
         if (windows_.announceArrival)
             windows_.announceArrival();
     }
-
     // 7. The newest message of this check.
     LastNewestNumber = newestExamined;
+    running_ = false;
 }
 
 void NewMessageCheck::PlayArrivalSound() {

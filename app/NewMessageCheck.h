@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-class CardConnection;
+class CardCommandQueue;
 class Clock;
 class MessageForwarder;
 class MessageStore;
@@ -26,7 +26,8 @@ public:
     // (clear List1, RefreshChannel, FillMessageList), showing the announcement without blocking, and
     // showing the date and time at each tick.
     struct Windows {
-        std::function<void()> refreshMessageList;
+        // Runs its argument when the list is filled.
+        std::function<void(std::function<void()>)> refreshMessageList;
         std::function<void()> announceArrival;
         std::function<void()> showDateAndTime;
     };
@@ -35,7 +36,7 @@ public:
 
     static inline const QString kArrivalSound = QStringLiteral("arrive3.wav");
 
-    NewMessageCheck(CardConnection& card, MessageStore& store, const Settings& settings, Clock& clock,
+    NewMessageCheck(CardCommandQueue& commands, MessageStore& store, const Settings& settings, Clock& clock,
                     MessageForwarder& forwarder, Sound& sound, Windows windows, QObject* parent = nullptr);
 
     // Start-up, once the card has been read: the newest message and the messages on the card now
@@ -57,7 +58,11 @@ public:
     static bool isCheckMinute(int minute, qint16 check);
 
     // Reads the card again and hands on what is new. Also run at once from the menu and the toolbar.
+    // The card's commands and readings go through the card queue; the check goes on as each result
+    // arrives. A check asked for while one is under way is the same check: nothing more is asked.
     void CheckNewMessages();
+    // Whether a check is under way.
+    bool running() const { return running_; }
 
     // Plays the arrival sound to its end.
     void PlayArrivalSound();
@@ -72,8 +77,11 @@ private:
     size_t messagesOnCard() const;
     void rememberNumbersOnCard();
     bool wasOnCard(qint32 number) const;
+    // Steps 3 to 7, once the check's reading is in.
+    void examineReading();
+    void finishCheck(qint32 newestExamined);
 
-    CardConnection& card_;
+    CardCommandQueue& commands_;
     MessageStore& store_;
     const Settings& settings_;
     Clock& clock_;
@@ -81,4 +89,5 @@ private:
     Sound& sound_;
     Windows windows_;
     std::vector<qint32> knownNumbers_; // sorted: the numbers on the card at the last reading
+    bool running_ = false;
 };

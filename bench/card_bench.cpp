@@ -2,6 +2,7 @@
 // and one decode of all its text bytes as a single buffer through the same codec.
 #include "FakeClock.h"
 #include "FullSimCard.h"
+#include "Settle.h"
 #include "PromptRecorder.h"
 #include "card/CardConnection.h"
 #include "card/CardDevice.h"
@@ -9,6 +10,7 @@
 #include "store/MessageStore.h"
 #include "text/Cp932.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -52,13 +54,15 @@ void BM_LoadCardMessages(benchmark::State& state) {
     NoDevice device;
     FakeClock clock;
     CardConnection connection(device, clock);
+    CardCommandQueue queue(connection);
     PromptRecorder prompts;
     RecordingProgramEnd end;
     OneDrive drive;
     drive.root = card().dir.path();
-    MessageStore store(connection, drive, prompts, end);
+    MessageStore store(queue, drive, prompts, end);
     for (auto _ : state) {
         store.LoadCardMessages();
+        settle(queue);
         benchmark::DoNotOptimize(store.MessageTable.data());
     }
     state.counters["messages"] = store.MessageCount;
@@ -83,4 +87,10 @@ BENCHMARK(BM_ReadAndDecodeBaseline);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -7,6 +7,7 @@
 #include "FakeClock.h"
 #include "FolderVolumeLabels.h"
 #include "FullSimCard.h"
+#include "Settle.h"
 #include "PromptRecorder.h"
 #include "app/Settings.h"
 #include "card/CardConnection.h"
@@ -38,12 +39,13 @@ struct FullCard {
     SystemCardDevice device{drives};
     FakeClock clock;
     CardConnection card{device, clock};
+    CardCommandQueue queue{card};
     PromptRecorder prompts;
     RecordingProgramEnd end;
     LockFileInstanceLock instance{dir.filePath(QStringLiteral("vorlix.lock"))};
-    MessageStore store{card, drives, prompts, end};
+    MessageStore store{queue, drives, prompts, end};
     Channels channels{store, clock};
-    MessageList messageList{channels, store, card, prompts};
+    MessageList messageList{channels, store, queue, prompts};
     std::unique_ptr<frmMain> window;
     QStringList readyMade;
 
@@ -55,10 +57,12 @@ struct FullCard {
         QDir::setCurrent(dir.path()); // index.dat
         window =
             std::make_unique<frmMain>(
-                MainServices{settings, card, store, clock, prompts, end, instance, channels, messageList});
+                MainServices{settings, card, queue, store, clock, prompts, end, instance, channels, messageList});
         window->load();
+        settle(queue);
         window->show();
         QCoreApplication::processEvents();
+        settle(queue);
         window->BuildChannelTree();
         for (int i = 0; i < window->List1->count(); ++i)
             readyMade << window->List1->item(i)->text();
@@ -74,6 +78,7 @@ void BM_ChannelClick(benchmark::State& state) {
     FullCard& c = fullCard();
     for (auto _ : state) {
         c.window->SelectChannel(channeltree::findNode(*c.window->tvTreeView, QString()));
+        settle(c.queue);
         QCoreApplication::processEvents();
         benchmark::DoNotOptimize(c.window->List1->count());
     }

@@ -5,6 +5,7 @@
 #include "FakeClock.h"
 #include "FolderVolumeLabels.h"
 #include "FullSimCard.h"
+#include "Settle.h"
 #include "PromptRecorder.h"
 #include "app/MessageForwarder.h"
 #include "app/NewMessageCheck.h"
@@ -37,12 +38,13 @@ struct FullCard {
     SystemCardDevice device{drives};
     FakeClock clock;
     CardConnection card{device, clock};
+    CardCommandQueue queue{card};
     PromptRecorder prompts;
     RecordingProgramEnd end;
-    MessageStore store{card, drives, prompts, end};
+    MessageStore store{queue, drives, prompts, end};
     NoForwarding forwarder;
     NoSound sound;
-    NewMessageCheck check{card, store, settings, clock, forwarder, sound, {}};
+    NewMessageCheck check{queue, store, settings, clock, forwarder, sound, {}};
 
     FullCard() {
         const QString folder = dir.filePath(QStringLiteral("card"));
@@ -51,6 +53,7 @@ struct FullCard {
         card.allocateBuffers();
         card.openDriver();
         store.LoadCardMessages();
+        settle(queue);
         check.rememberCard();
     }
 };
@@ -64,6 +67,7 @@ void BM_CheckFindingNothingNew(benchmark::State& state) {
     FullCard& c = fullCard();
     for (auto _ : state) {
         c.check.CheckNewMessages();
+        settle(c.queue);
         benchmark::DoNotOptimize(c.check.LastNewestNumber);
     }
     state.counters["messages"] = c.store.MessageCount;
@@ -74,6 +78,7 @@ void BM_OneCardReadingBaseline(benchmark::State& state) {
     FullCard& c = fullCard();
     for (auto _ : state) {
         c.store.LoadCardMessages();
+        settle(c.queue);
         benchmark::DoNotOptimize(c.store.MessageTable.data());
     }
     state.counters["messages"] = c.store.MessageCount;

@@ -51,10 +51,10 @@ int main(int argc, char** argv) {
     Settings settings(store);
     LockFileInstanceLock instance(work.filePath(QStringLiteral("vorlix.lock")));
     Channels channels(card.store, card.clock);
-    MessageList messageList(channels, card.store, card.card, card.prompts);
-    frmMain window(MainServices{settings, card.card, card.store, card.clock, card.prompts, card.end, instance,
+    MessageList messageList(channels, card.store, card.queue, card.prompts);
+    frmMain window(MainServices{settings, card.card, card.queue, card.store, card.clock, card.prompts, card.end, instance,
                                 channels, messageList});
-    if (!window.load())
+    if (!window.load() || !card.settle())
         return 1;
     window.show();
 

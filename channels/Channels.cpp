@@ -25,26 +25,32 @@ Channels::Channels(MessageStore& store, const Clock& clock, QObject* parent)
     : QObject(parent), ChannelView(kMessageTableSize), store_(store), clock_(clock) {
 }
 
-Channels::Outcome Channels::SelectChannel(const QString& key, const QString& caption) {
+Channels::Outcome Channels::SelectChannel(const QString& key, const QString& caption, std::function<void()> then) {
     CurrentChannelKey = key;
-    if (!store_.LoadCardMessages())
+    if (!store_.LoadCardMessages([this, key, then = std::move(then)] {
+            applyKey(key);
+            if (then)
+                then();
+        }))
         return Outcome::Ended;
     CurrentChannelCaption = caption;
-    return applyKey(key) ? Outcome::Listed : Outcome::Unchanged;
+    return channelkeys::isGroupKey(key) ? Outcome::Unchanged : Outcome::Listed;
 }
 
-bool Channels::RefreshChannel() {
-    if (!store_.LoadCardMessages())
-        return false;
-    applyKey(CurrentChannelKey);
-    return true;
+bool Channels::RefreshChannel(std::function<void()> then) {
+    return store_.LoadCardMessages([this, then = std::move(then)] {
+        applyKey(CurrentChannelKey);
+        if (then)
+            then();
+    });
 }
 
-bool Channels::SearchKeyword(const QString& keyword) {
-    if (!store_.LoadCardMessages())
-        return false;
-    FilterByKeyword(keyword);
-    return true;
+bool Channels::SearchKeyword(const QString& keyword, std::function<void()> then) {
+    return store_.LoadCardMessages([this, keyword, then = std::move(then)] {
+        FilterByKeyword(keyword);
+        if (then)
+            then();
+    });
 }
 
 bool Channels::applyKey(const QString& key) {

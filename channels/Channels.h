@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <vector>
 
 class Clock;
@@ -25,14 +26,17 @@ public:
         Ended,     // the card's volume is gone and the program has been told to end
     };
 
+    // Each of the three reloads the card: the reading is asked for behind the card commands already
+    // asked for, and the filter runs, followed by `then`, when it has arrived.
+
     // A click on the node with this key and caption: reloads the card and runs the key's filter.
-    Outcome SelectChannel(const QString& key, const QString& caption);
+    Outcome SelectChannel(const QString& key, const QString& caption, std::function<void()> then = {});
     // Reloads the card and runs the current channel's filter again; key and caption stay. False when
     // the program has been told to end.
-    bool RefreshChannel();
+    bool RefreshChannel(std::function<void()> then = {});
     // The find dialog's search: reloads the card and runs the keyword filter; the current channel
     // stays what it was. False when the program has been told to end.
-    bool SearchKeyword(const QString& keyword);
+    bool SearchKeyword(const QString& keyword, std::function<void()> then = {});
 
     void FilterByCall(qint16 code);
     void FilterByState(const QString& key);

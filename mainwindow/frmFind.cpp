@@ -62,9 +62,8 @@ frmFind::frmFind(Channels& channels, MessageList& list, QWidget* parent)
 }
 
 void frmFind::Command1_Click() {
-    if (!channels_.SearchKeyword(Text1->text()))
-        return; // the card's volume is gone; the program is ending
-    list_.FillMessageList();
+    // The list is filled when the reading is in; without the card's volume the program is ending.
+    channels_.SearchKeyword(Text1->text(), [this] { list_.FillMessageList(); });
 }
 
 void frmFind::Command2_Click() {

@@ -1,6 +1,8 @@
 #include "mainwindow/frmMain.h"
 
 #include "card/CardConnection.h"
+#include "card/CardCommandQueue.h"
+#include "channels/ChannelNodes.h"
 #include "channels/ChannelTree.h"
 #include "channels/Channels.h"
 #include "channels/Favorites.h"
@@ -286,8 +288,12 @@ void frmMain::SelectChannel(QTreeWidgetItem* node) {
     // Taken before the card is read: a rebuild of the tree may replace the node meanwhile.
     const QString key = channeltree::nodeKey(node);
     const QString caption = channeltree::nodeCaption(node);
-    if (channels_->SelectChannel(key, caption) == Channels::Outcome::Listed)
-        messageList_->FillMessageList();
+    // A group heading reads the card and leaves the list as it is.
+    const bool heading = channelkeys::isGroupKey(key);
+    channels_->SelectChannel(key, caption, [this, heading] {
+        if (!heading)
+            messageList_->FillMessageList();
+    });
 }
 
 void frmMain::BuildChannelTree() {
@@ -320,6 +326,11 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
                 background -= child->geometry();
         if (!background.isEmpty())
             queueChannelTreeBuild();
+        // The card's commands held during start-up go out once the first paint is over.
+        if (loaded_ && !painted_) {
+            painted_ = true;
+            QTimer::singleShot(0, this, [this] { s_.commands.release(); });
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -414,20 +425,23 @@ bool frmMain::load() {
     applyColorMarks(s_.settings.Color);
     // 7. The driver and the device object.
     s_.card.openDriver();
-    // 8. The card's messages.
-    if (!s_.store.LoadCardMessages())
-        return false;
+    // 8. The card's messages; the rest follows when the reading is in.
+    return s_.store.LoadCardMessages([this] { continueLoad(); });
+}
+
+void frmMain::continueLoad() {
     // 9. The newest message as of start-up, for the new-message check.
     emit cardFirstRead();
     // 10. The current channel (at start every message) in the list; its newest line is selected,
-    // which shows that message and marks it read.
-    if (!channels_->RefreshChannel())
-        return false;
-    messageList_->FillMessageList();
-    // 11. The one-minute timer of the new-message check.
-    loaded_ = true;
-    emit started();
-    return true;
+    // which shows that message and marks it read. The window is shown and painted first: the card
+    // gets the mark-read once the first paint is over (or at the exit, when it never paints).
+    channels_->RefreshChannel([this] {
+        s_.commands.hold();
+        messageList_->FillMessageList();
+        // 11. The one-minute timer of the new-message check; the window is shown.
+        loaded_ = true;
+        emit started();
+    });
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
@@ -449,7 +463,9 @@ void frmMain::shutdown() {
     // 2. The placement, unless minimized.
     if (!isMinimized())
         s_.settings.writePlacement(currentPlacement());
-    // 3., 4. The command buffers and the driver.
+    // 3., 4. The command buffers and the driver, once the card's thread has carried out what was asked
+    // of it: the driver is closed last.
+    s_.commands.finish();
     s_.card.releaseBuffers();
     s_.card.closeDriver();
     // 5. The map program's window (when one was connected).

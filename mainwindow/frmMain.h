@@ -20,6 +20,7 @@ class QToolBar;
 class QTreeWidget;
 class PictureBox;
 class CardConnection;
+class CardCommandQueue;
 class Clock;
 class InstanceLock;
 class MessageStore;
@@ -43,6 +44,7 @@ class UrlLauncher;
 struct MainServices {
     Settings& settings;
     CardConnection& card;
+    CardCommandQueue& commands;
     MessageStore& store;
     Clock& clock;
     Prompts& prompts;
@@ -65,8 +67,11 @@ public:
     explicit frmMain(MainServices services, QWidget* parent = nullptr);
     ~frmMain() override;
 
-    // The start-up sequence. False when the program ended early (second copy, no card volume).
+    // The start-up sequence. False when the program ended early (second copy, no card volume). The
+    // card's readings arrive later: `started` reports the end of start-up, with the list filled.
     bool load();
+    // Whether start-up has come to its end.
+    bool isLoaded() const { return loaded_; }
 
     // Remembers a window of the program that the shutdown must close (most recent last).
     void registerWindow(QWidget* window);
@@ -190,6 +195,7 @@ private:
     void placeControls();
     // Puts the panes, the headers and the titles where the layout says, with the headers' captions.
     void placePanes(const MainLayout::Controls& c);
+    void continueLoad();
     void restorePlacement();
     Settings::Placement currentPlacement() const;
     void shutdown();
@@ -215,5 +221,6 @@ private:
     QTimer* clockPanels_ = nullptr; // fires when the minute shown in the status bar changes
     std::vector<QPointer<QWidget>> openWindows_;
     bool loaded_ = false;
+    bool painted_ = false;
     bool shutDown_ = false;
 };

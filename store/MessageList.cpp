@@ -1,6 +1,6 @@
 #include "store/MessageList.h"
 
-#include "card/CardConnection.h"
+#include "card/CardCommandQueue.h"
 #include "channels/Channels.h"
 #include "platform/Prompts.h"
 #include "store/BusyIndicator.h"
@@ -74,8 +74,8 @@ QString assemble(const QStringList& texts, int index) {
 
 } // namespace listline
 
-MessageList::MessageList(Channels& channels, MessageStore& store, CardConnection& card, Prompts& prompts)
-    : channels_(channels), store_(store), card_(card), prompts_(prompts) {
+MessageList::MessageList(Channels& channels, MessageStore& store, CardCommandQueue& commands, Prompts& prompts)
+    : channels_(channels), store_(store), commands_(commands), prompts_(prompts) {
 }
 
 void MessageList::attach(MessageListView& view, MessageDisplay& display, BusyIndicator* busy) {
@@ -101,11 +101,16 @@ void MessageList::FillMessageList() {
     view_->selectLine(count - 1);
 }
 
-void MessageList::RefreshMessageList() {
-    if (attached())
-        view_->clearLines();
-    if (channels_.RefreshChannel())
-        FillMessageList();
+void MessageList::RefreshMessageList(std::function<void()> then) {
+    // The lines stay until the reading is in; FillMessageList clears them then, so the list is
+    // never seen empty while the card is read.
+    if (!channels_.RefreshChannel([this, then] {
+            FillMessageList();
+            if (then)
+                then();
+        }) &&
+        then)
+        then();
 }
 
 qint32 MessageList::LineMessageNumber(int line) const {
@@ -174,12 +179,9 @@ void MessageList::ShowPreviousMessage() {
 void MessageList::MarkMessageRead(int line) {
     if (!attached() || line < 0 || line >= view_->lineCount())
         return;
-    const BusyScope busy(busy_);
+    // The marker changes at once; nothing waits for the card to carry the command out.
     view_->setLine(line, listline::markedRead(view_->line(line)));
-    card_.SendPagerCommand(CardConnection::SetAttributesCommand, CardConnection::SetAttributesSubCode,
-                           LineMessageNumber(line), CardConnection::Pause::Long, quint8{0}, quint8{1});
-    card_.SendPagerCommand(CardConnection::RefreshFileCommand, CardConnection::RefreshSubCode, 0,
-                           CardConnection::Pause::Long);
+    commands_.setAttributes(LineMessageNumber(line), 0, 1);
 }
 
 void MessageList::DeleteSelectedMessage() {
@@ -203,24 +205,28 @@ void MessageList::DeleteSelectedMessage() {
     if (const int now = FindMessageLine(number); now >= 0)
         d = now;
 
-    const BusyScope busy(busy_);
-    card_.SendPagerCommand(CardConnection::DeleteCommand, CardConnection::DeleteSubCode, number,
-                           CardConnection::Pause::Long);
-    card_.SendPagerCommand(CardConnection::RefreshFileCommand, CardConnection::RefreshSubCode, 0,
-                           CardConnection::Pause::Long);
-    card_.pauseAndCopyReply();
-
-    view_->clearLines();
-    if (!channels_.RefreshChannel())
-        return;
-    FillMessageList();
-    if (store_.MessageCount == 1 || view_->lineCount() == 0)
-        return;
-    // The line above the deleted one, or the top line when the first was deleted. When the list came
-    // back shorter than that (a group heading keeps its old view), the newest line stays selected.
-    const int next = d > 0 ? d - 1 : 0;
-    if (next < view_->lineCount())
-        view_->selectLine(next);
+    // The window waits for the refilled list, which needs the card to have deleted the message: the
+    // busy cursor shows until the reading behind the deletion is in.
+    if (busy_)
+        busy_->begin();
+    commands_.deleteMessage(number);
+    const bool reading = channels_.RefreshChannel([this, d] {
+        if (busy_)
+            busy_->end();
+        if (!attached())
+            return;
+        FillMessageList();
+        if (store_.MessageCount == 1 || view_->lineCount() == 0)
+            return;
+        // The line above the deleted one, or the top line when the first was deleted. When the list
+        // came back shorter than that (a group heading keeps its old view), the newest line stays
+        // selected.
+        const int next = d > 0 ? d - 1 : 0;
+        if (next < view_->lineCount())
+            view_->selectLine(next);
+    });
+    if (!reading && busy_)
+        busy_->end();
 }
 
 bool MessageList::isOnCard(qint32 number) const {
@@ -237,20 +243,15 @@ void MessageList::ToggleProtection() {
     const int i = view_->selectedLine();
     if (i < 0 || i >= view_->lineCount())
         return;
-    const BusyScope busy(busy_);
     const QString line = view_->line(i);
     if (line.startsWith(listline::kProtectedMarker)) {
         view_->setLine(i, listline::markedUnprotected(line));
-        card_.SendPagerCommand(CardConnection::SetAttributesCommand, CardConnection::SetAttributesSubCode,
-                               LineMessageNumber(i), CardConnection::Pause::Long, quint8{0}, quint8{1});
+        commands_.setAttributes(LineMessageNumber(i), 0, 1);
     } else {
         // The message protected is the one on display, which its selection has marked read, so the
         // command says read as well. Leaving the flag as the last command left it would protect a
         // read message as unread when no attribute command was sent before in the run.
         view_->setLine(i, listline::markedProtected(line, i));
-        card_.SendPagerCommand(CardConnection::SetAttributesCommand, CardConnection::SetAttributesSubCode,
-                               LineMessageNumber(i), CardConnection::Pause::Long, quint8{1}, quint8{1});
+        commands_.setAttributes(LineMessageNumber(i), 1, 1);
     }
-    card_.SendPagerCommand(CardConnection::RefreshFileCommand, CardConnection::RefreshSubCode, 0,
-                           CardConnection::Pause::Long);
 }

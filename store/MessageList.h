@@ -6,10 +6,11 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <functional>
 #include <vector>
 
 class BusyIndicator;
-class CardConnection;
+class CardCommandQueue;
 class Channels;
 class MessageDisplay;
 class MessageListView;
@@ -48,9 +49,12 @@ QString assemble(const QStringList& texts, int index);
 
 // The message list of the current channel: its lines, the message on display and the three state
 // changes. Line L of the list shows position ChannelViewCount - 1 - L of the channel view.
+//
+// The state changes rewrite the line at once and ask the card queue for their commands; the list
+// waits for nothing but the reading that a deletion's refill needs.
 class MessageList final {
 public:
-    MessageList(Channels& channels, MessageStore& store, CardConnection& card, Prompts& prompts);
+    MessageList(Channels& channels, MessageStore& store, CardCommandQueue& commands, Prompts& prompts);
 
     // The list box, the message pane and the busy indicator of the window.
     void attach(MessageListView& view, MessageDisplay& display, BusyIndicator* busy = nullptr);
@@ -61,8 +65,8 @@ public:
     // view leaves the list empty, nothing selected and the pane as it was.
     void FillMessageList();
     // The new-message check's rebuild: the list cleared, RefreshChannel (a fresh reading of the
-    // card) and FillMessageList.
-    void RefreshMessageList();
+    // card) and FillMessageList; `then` runs when the list is filled (or the program is ending).
+    void RefreshMessageList(std::function<void()> then = {});
 
     qint32 LineMessageNumber(int line) const;
     // The line that shows the message; -1 when it is not in the list.
@@ -77,8 +81,9 @@ public:
     void ShowPreviousMessage();
 
     void MarkMessageRead(int line);
-    // Asks, then deletes the selected message on the card and refills the list. With an empty list
-    // there is nothing to delete, and nothing is asked.
+    // Asks, then deletes the selected message on the card and refills the list when the card has
+    // done it and been read again; the busy cursor shows until then. With an empty list there is
+    // nothing to delete, and nothing is asked.
     void DeleteSelectedMessage();
     // Protects the selected message, or unprotects it when it is protected.
     void ToggleProtection();
@@ -95,7 +100,7 @@ private:
 
     Channels& channels_;
     MessageStore& store_;
-    CardConnection& card_;
+    CardCommandQueue& commands_;
     Prompts& prompts_;
     MessageListView* view_ = nullptr;
     MessageDisplay* display_ = nullptr;

@@ -1,17 +1,17 @@
 #include "store/MessageStore.h"
 
-#include "card/CardConnection.h"
+#include "card/CardCommandQueue.h"
 #include "platform/ProgramEnd.h"
 #include "platform/Prompts.h"
 #include "platform/VolumeLabels.h"
 
 #include <QDir>
-#include <QFile>
 
-MessageStore::MessageStore(CardConnection& card, const VolumeLabels& labels, Prompts& prompts, ProgramEnd& end)
-    : MessageTable(kMessageTableSize), card_(card), labels_(labels), prompts_(prompts), end_(end) {}
+MessageStore::MessageStore(CardCommandQueue& commands, const VolumeLabels& labels, Prompts& prompts,
+                           ProgramEnd& end)
+    : MessageTable(kMessageTableSize), commands_(commands), labels_(labels), prompts_(prompts), end_(end) {}
 
-bool MessageStore::LoadCardMessages() {
+bool MessageStore::LoadCardMessages(std::function<void()> then) {
     const char drive = findCardDrive(labels_);
     if (drive == 0) {
         prompts_.show(QStringLiteral("ソルナートT3が装着されていません。"), QStringLiteral("エラー"),
@@ -19,18 +19,14 @@ bool MessageStore::LoadCardMessages() {
         end_.endNow();
         return false;
     }
-    card_.SendPagerCommand(CardConnection::RefreshFileCommand, CardConnection::RefreshSubCode, 0,
-                           CardConnection::Pause::Short);
-
     // One read of at most the header and 411 slots (about 49 KB), whatever the file's size: a
     // damaged or foreign file of a gigabyte must not take the program's memory with it.
-    QFile file(QDir(labels_.rootPath(drive)).filePath(QStringLiteral("MESSAGE.DAT")));
-    if (!file.open(QIODevice::ReadOnly)) {
-        loadFromBytes({});
-        return true;
-    }
-    const QByteArray bytes = file.read(cardfile::kLargestFile);
-    loadFromBytes(bytes);
+    commands_.readFile(QDir(labels_.rootPath(drive)).filePath(QStringLiteral("MESSAGE.DAT")), cardfile::kLargestFile,
+                       [this, then = std::move(then)](QByteArrayView file) {
+                           loadFromBytes(file);
+                           if (then)
+                               then();
+                       });
     return true;
 }
 

@@ -8,6 +8,8 @@
 #include "app/MessageForwarder.h"
 #include "app/NewMessageCheck.h"
 #include "app/Settings.h"
+#include "SimCardRig.h"
+#include "card/CardCommandQueue.h"
 #include "card/CardConnection.h"
 #include "card/SystemCardDevice.h"
 #include "cardsim/RequestLog.h"
@@ -70,24 +72,26 @@ struct Rig {
     SystemCardDevice device{drives};
     FakeClock clock;
     CardConnection card{device, clock};
+    CardCommandQueue queue{card};
     PromptRecorder prompts;
     RecordingProgramEnd end;
-    MessageStore store{card, storeDrives, prompts, end};
+    MessageStore store{queue, storeDrives, prompts, end};
     std::vector<QString> events;
     RecordingForwarder forwarder{events};
     RecordingSound sound{events};
     std::function<void()> announce; // the dialog, when a test has one
     std::function<void()> whileListing; // runs inside the list rebuild, when a test has it
-    NewMessageCheck check{card,
+    NewMessageCheck check{queue,
                           store,
                           settings,
                           clock,
                           forwarder,
                           sound,
-                          {[this] {
+                          {[this](std::function<void()> filled) {
                                events.push_back(QStringLiteral("list"));
                                if (whileListing)
                                    whileListing();
+                               filled();
                            },
                            [this] {
                                events.push_back(QStringLiteral("dialog"));
@@ -129,8 +133,16 @@ struct Rig {
     // Start-up: the card is read and the check remembers it; then the records start afresh.
     void startUp() {
         ASSERT_TRUE(store.LoadCardMessages());
+        settle();
         check.rememberCard();
         forget();
+    }
+    // Takes in what the card queue reports, until it has nothing left to do.
+    void settle() { ASSERT_TRUE(settleQueue(queue)); }
+    // A check run to its end.
+    void runCheck() {
+        check.CheckNewMessages();
+        settle();
     }
     void forget() {
         events.clear();

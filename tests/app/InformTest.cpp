@@ -64,13 +64,13 @@ TEST(frmInform, AnnouncesAfterTheSoundAndStaysOneDialog) {
     rig.settings.Alarm = 1;
 
     rig.page(QStringLiteral("一通目"));
-    rig.check.CheckNewMessages();
+    rig.runCheck();
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(openInformDialogs(), 1);
 
     // A second arrival while the dialog is still open.
     rig.page(QStringLiteral("二通目"));
-    rig.check.CheckNewMessages();
+    rig.runCheck();
     EXPECT_EQ(openInformDialogs(), 1);
     EXPECT_EQ(rig.forwarder.texts,
               (std::vector<QString>{padded(QStringLiteral("一通目")), padded(QStringLiteral("二通目"))}));

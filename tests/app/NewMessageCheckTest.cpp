@@ -34,6 +34,7 @@ TEST(NewMessageCheck, RunsAtTheMinutesThatAreMultiplesOfCheck) {
             rig.clock.set(hour.addSecs(m * 60 + 17));
             const int before = rig.storeDrives.readings;
             rig.check.tick();
+            rig.settle();
             if (rig.storeDrives.readings != before)
                 ran.push_back(m);
         }
@@ -47,7 +48,7 @@ TEST(NewMessageCheck, NothingNewRefreshesTwiceReadsOnceAndRebuildsNothing) {
     rig.pages(3);
     rig.startUp();
     EXPECT_EQ(rig.check.LastNewestNumber, 3);
-    rig.check.CheckNewMessages();
+    rig.runCheck();
     EXPECT_EQ(rig.refreshCommands(), 2);
     EXPECT_EQ(rig.storeDrives.readings, 1);
     EXPECT_TRUE(rig.events.empty()); // nothing forwarded, no list, no sound, no dialog
@@ -64,7 +65,7 @@ TEST(NewMessageCheck, ForwardsTheNewMessagesNewestFirstAndRemembersTheNewest) {
     ASSERT_EQ(rig.page(QStringLiteral("&ﾀﾛｳ&21番")), 21);
     ASSERT_EQ(rig.page(QStringLiteral("&ﾀﾛｳ&22番")), 22);
     rig.settings.Alarm = 0;
-    rig.check.CheckNewMessages();
+    rig.runCheck();
     EXPECT_EQ(rig.forwarder.texts, (std::vector<QString>{padded(QStringLiteral("&ﾀﾛｳ&22番")),
                                                          padded(QStringLiteral("&ﾀﾛｳ&21番"))}));
     EXPECT_EQ(rig.check.LastNewestNumber, 22);
@@ -73,7 +74,7 @@ TEST(NewMessageCheck, ForwardsTheNewMessagesNewestFirstAndRemembersTheNewest) {
     EXPECT_EQ(rig.events.back(), QStringLiteral("list"));
     // The next check finds nothing new.
     rig.forget();
-    rig.check.CheckNewMessages();
+    rig.runCheck();
     EXPECT_TRUE(rig.events.empty());
 }
 
@@ -91,11 +92,11 @@ TEST(NewMessageCheck, APageArrivingDuringTheListRebuildIsNewAtTheNextCheck) {
         ASSERT_TRUE(rig.sim->refresh());
         ASSERT_TRUE(rig.store.LoadCardMessages());
     };
-    rig.check.CheckNewMessages();
+    rig.runCheck();
     EXPECT_EQ(rig.forwarder.texts, (std::vector<QString>{padded(QStringLiteral("&ﾀﾛｳ&4番"))}));
     EXPECT_EQ(rig.check.LastNewestNumber, 4);
     rig.forget();
-    rig.check.CheckNewMessages();
+    rig.runCheck();
     EXPECT_EQ(rig.forwarder.texts, (std::vector<QString>{padded(QStringLiteral("&ﾀﾛｳ&5番"))}));
     EXPECT_EQ(rig.check.LastNewestNumber, 5);
 }
@@ -118,10 +119,10 @@ TEST(NewMessageCheck, AfterTheNewestIsDeletedOnlyMessagesNeverSeenAreNew) {
         rig.page(QStringLiteral("&ﾀﾛｳ&22番"));
         rig.startUp();
         ASSERT_TRUE(rig.sim->remove(22));
-        rig.check.CheckNewMessages(); // the check after the deletion
+        rig.runCheck(); // the check after the deletion
         for (const QString& text : c.arriving)
             rig.page(text);
-        rig.check.CheckNewMessages();
+        rig.runCheck();
         std::vector<QString> expected;
         for (const QString& text : c.forwarded)
             expected.push_back(padded(text));
@@ -139,7 +140,7 @@ TEST(NewMessageCheck, ANewMessageAfterADeletionThatNoCheckSawIsTheOnlyNewOne) {
     rig.startUp();
     ASSERT_TRUE(rig.sim->remove(5));
     const qint32 fresh = rig.page(QStringLiteral("&ｼﾞﾛｳ&来た"));
-    rig.check.CheckNewMessages();
+    rig.runCheck();
     EXPECT_EQ(rig.forwarder.texts, std::vector<QString>{padded(QStringLiteral("&ｼﾞﾛｳ&来た"))});
     EXPECT_EQ(rig.check.LastNewestNumber, fresh);
 }
@@ -149,7 +150,7 @@ TEST(NewMessageCheck, AnEmptyCardAtStartUpTakesTheFirstMessageForNew) {
     rig.startUp();
     EXPECT_EQ(rig.check.LastNewestNumber, 0);
     const qint32 first = rig.page(QStringLiteral("はじめて"));
-    rig.check.CheckNewMessages();
+    rig.runCheck();
     EXPECT_EQ(rig.forwarder.texts, std::vector<QString>{padded(QStringLiteral("はじめて"))});
     EXPECT_EQ(rig.check.LastNewestNumber, first);
     EXPECT_EQ(rig.events.back(), QStringLiteral("dialog"));
@@ -173,7 +174,7 @@ TEST(NewMessageCheck, AnnouncesWithSoundThenDialogOnlyWhenAlarmIsOne) {
         rig.startUp();
         rig.settings.Alarm = c.alarm;
         rig.page(QStringLiteral("新着"));
-        rig.check.CheckNewMessages();
+        rig.runCheck();
         EXPECT_EQ(rig.events, c.events) << "Alarm " << c.alarm;
     }
 }
@@ -183,7 +184,7 @@ TEST(NewMessageCheck, WithoutTheCardVolumeStopsAfterTheMessage) {
     rig.pages(2);
     rig.startUp();
     rig.drives.unmap('E');
-    rig.check.CheckNewMessages();
+    rig.runCheck();
     ASSERT_EQ(rig.prompts.shown.size(), 1u);
     EXPECT_EQ(rig.prompts.shown[0].text, QStringLiteral("ソルナートT3が装着されていません。"));
     EXPECT_TRUE(rig.end.ended());

@@ -197,7 +197,11 @@ struct CardChannels {
     SimCardRig rig;
     Channels channels{rig.store, rig.clock};
 
-    std::vector<qint32> view() const { return viewOf(channels); }
+    // The view once the card queue has reported the reading.
+    std::vector<qint32> view() {
+        EXPECT_TRUE(rig.settle());
+        return viewOf(channels);
+    }
 };
 
 TEST(ChannelSelection, AClickReadsTheCardAndRunsTheKeysFilter) {
@@ -226,12 +230,14 @@ TEST(ChannelSelection, AGroupHeadingChangesOnlyTheCurrentKey) {
     CardChannels c;
     const auto n = c.rig.receive({{QStringLiteral("one"), 0x80, 'A'}, {QStringLiteral("two"), 0x00, 'B'}});
     c.channels.SelectChannel(QStringLiteral("ACALL"), QStringLiteral("Aｺｰﾙ"));
+    ASSERT_TRUE(c.rig.settle());
     const QString total = c.channels.ChannelTotalText;
     for (const char* group : {"NONE1", "NONE2", "NONE3", "NONE4"}) {
         QSignalSpy spy(&c.channels, &Channels::channelTotalChanged);
         c.rig.clearLog();
         EXPECT_EQ(c.channels.SelectChannel(QString::fromUtf8(group), QStringLiteral("heading")),
                   Channels::Outcome::Unchanged);
+        ASSERT_TRUE(c.rig.settle());
         EXPECT_EQ(c.rig.commands(), std::vector<std::string>{kRefresh}) << group; // the table is reread
         EXPECT_EQ(c.channels.CurrentChannelKey, QString::fromUtf8(group));
         EXPECT_EQ(c.view(), (Numbers{n[0]}));
@@ -255,6 +261,7 @@ TEST(ChannelSelection, RefreshAndSearchKeepTheCurrentChannel) {
     EXPECT_TRUE(c.channels.CurrentChannelKey.isEmpty());
 
     c.channels.SelectChannel(QStringLiteral("READ"), QStringLiteral("既読ﾒｯｾｰｼﾞ"));
+    ASSERT_TRUE(c.rig.settle());
     ASSERT_TRUE(c.channels.SearchKeyword(QStringLiteral(" apple ")));
     EXPECT_EQ(c.view(), (Numbers{n[0]}));
     EXPECT_EQ(c.channels.CurrentChannelKey, QStringLiteral("READ"));

@@ -109,6 +109,7 @@ TEST(MainWindowChannels, ClickingNodesAndLines) {
     EXPECT_EQ(channeltree::nodeKey(m.tree()->currentItem()), QStringLiteral("READ"));
     EXPECT_EQ(m.list()->count(), 0);
     QTest::keyClick(m.tree(), Qt::Key_Return);
+    ASSERT_TRUE(m.card.settle());
     EXPECT_EQ(m.channels.CurrentChannelKey, QStringLiteral("READ"));
     // Both unread messages were marked read when they were shown above.
     EXPECT_EQ(m.listed(), (std::vector<qint32>{n[0], n[1], n[2], n[3], n[4]}));
@@ -141,7 +142,8 @@ TEST(MainWindowChannels, ABackgroundRepaintRebuildsTheTreeAndLeavesTheList) {
 
     // The window's own background repainted, as when it is uncovered: the tree is built afresh.
     m.window->client->repaint();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m.node(QStringLiteral("NONE1")) != calls; }));
+    // Known by its state, not its address: a new node may take the freed one's memory.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m.node(QStringLiteral("NONE1"))->isExpanded(); }));
     EXPECT_FALSE(m.node(QStringLiteral("NONE1"))->isExpanded());
     EXPECT_EQ(channeltree::nodeIndex(m.tree()->currentItem()), 1);
     EXPECT_EQ(m.channels.CurrentChannelKey, QStringLiteral("ACALL"));
@@ -187,16 +189,20 @@ TEST(MainWindowChannels, EditEntriesAndToolbarButtons) {
 
     m.card.clearLog();
     w.mnuEditRec->trigger();
+    ASSERT_TRUE(m.card.settle());
     EXPECT_TRUE(m.lines()[1].startsWith(u"〆  2  26/12/20"));
     w.tbSave->trigger();
+    ASSERT_TRUE(m.card.settle());
     EXPECT_TRUE(m.lines()[1].startsWith(u"\u3000  2  26/12/20"));
     EXPECT_EQ(m.card.commands(),
               (std::vector<std::string>{attributes(n[1], 1, 1), kRefresh, attributes(n[1], 0, 1), kRefresh}));
 
     m.card.prompts.answers = {Prompts::Answer::Cancel, Prompts::Answer::Ok};
     w.tbDelete->trigger();
+    ASSERT_TRUE(m.card.settle());
     EXPECT_EQ(m.list()->count(), 4);
     w.mnuEditCut->trigger();
+    ASSERT_TRUE(m.card.settle());
     ASSERT_EQ(m.card.prompts.shown.size(), 2u);
     EXPECT_EQ(m.card.prompts.shown[1].text, QStringLiteral("No2のメッセージを削除しますか？"));
     EXPECT_EQ(m.listed(), (std::vector<qint32>{n[0], n[2], n[3]}));
@@ -225,6 +231,7 @@ TEST(MainWindowChannels, TheFindDialogListsMatchesAndKeepsTheChannel) {
 
     QTest::keyClicks(find->Text1, QStringLiteral(" Meeting "));
     QTest::mouseClick(find->Command1, Qt::LeftButton);
+    ASSERT_TRUE(m.card.settle());
     EXPECT_EQ(m.listed(), (std::vector<qint32>{n[0], n[3]}));
     EXPECT_EQ(m.status(), total(2));
     EXPECT_EQ(m.channels.CurrentChannelKey, QStringLiteral("ACALL"));
@@ -232,10 +239,12 @@ TEST(MainWindowChannels, TheFindDialogListsMatchesAndKeepsTheChannel) {
 
     find->Text1->setText(QStringLiteral("会議"));
     QTest::keyClick(find->Text1, Qt::Key_Return); // the default button
+    ASSERT_TRUE(m.card.settle());
     EXPECT_EQ(m.listed(), (std::vector<qint32>{n[2]}));
 
     find->Text1->setText(QStringLiteral("nothing like this"));
     QTest::mouseClick(find->Command1, Qt::LeftButton);
+    ASSERT_TRUE(m.card.settle());
     EXPECT_EQ(m.list()->count(), 0);
     EXPECT_EQ(m.status(), total(0));
     EXPECT_TRUE(m.card.prompts.shown.empty());

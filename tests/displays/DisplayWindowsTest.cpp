@@ -39,7 +39,7 @@ struct Program {
     Settings settings{store};
     LockFileInstanceLock instance{work.filePath(QStringLiteral("vorlix.lock"))};
     Channels channels{card.store, card.clock};
-    MessageList messageList{channels, card.store, card.card, card.prompts};
+    MessageList messageList{channels, card.store, card.queue, card.prompts};
     std::unique_ptr<frmMain> window;
 
     explicit Program(const QStringList& oldestFirst) {
@@ -49,9 +49,10 @@ struct Program {
             pages.push_back({t});
         card.receive(pages);
         window =
-            std::make_unique<frmMain>(MainServices{settings, card.card, card.store, card.clock, card.prompts,
+            std::make_unique<frmMain>(MainServices{settings, card.card, card.queue, card.store, card.clock, card.prompts,
                                                    card.end, instance, channels, messageList});
         EXPECT_TRUE(window->load());
+        EXPECT_TRUE(card.settle());
         window->show();
     }
     ~Program() {

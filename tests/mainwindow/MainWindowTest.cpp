@@ -235,6 +235,8 @@ TEST(MainWindowMenus, TheCheckRunsFromTheMenuTheToolbarAndTheTimer) {
         const QString text = QStringLiteral("新着 ") + QLatin1StringView(r.by);
         const qint32 number = w.card.receive({{text}}).front();
         r.go();
+        ASSERT_TRUE(w.card.settle());
+        ASSERT_FALSE(w.forwarder.texts.empty());
         EXPECT_EQ(w.forwarder.texts.back(), text);
         EXPECT_EQ(m.List1->count(), ++lines);
         EXPECT_EQ(m.List1->currentRow(), lines - 1);
@@ -260,8 +262,10 @@ TEST(MainWindowMenus, DeletingTheNewestDoesNotMakeOldMessagesNewAgain) {
     frmMain& m = *w.window;
     ASSERT_EQ(m.List1->currentRow(), 1); // the newest is selected
     m.mnuEditCut->trigger();             // the recorder answers the question with OK
+    ASSERT_TRUE(w.card.settle());
     ASSERT_EQ(m.List1->count(), 1);
     m.mnuOptionCheck->trigger();
+    ASSERT_TRUE(w.card.settle());
     EXPECT_TRUE(w.forwarder.texts.empty());
     EXPECT_EQ(w.sound.plays, 0);
     EXPECT_FALSE(w.inform->isVisible());

@@ -124,8 +124,10 @@ struct PrintRig {
         dialog.path = out.filePath(QStringLiteral("channel.pdf"));
         dialog.log = &log;
         EXPECT_TRUE(channels.RefreshChannel());
+        EXPECT_TRUE(card.settle());
     }
     std::vector<QStringList> print() {
+        EXPECT_TRUE(card.settle());
         printer.PrintChannel();
         return pdfPages(dialog.path);
     }
@@ -180,6 +182,7 @@ TEST(PrintChannel, AClickedChannelPrintsItsCaptionAnEmptyOneOnlyTheTitle) {
 
     ASSERT_EQ(r.channels.SelectChannel(QStringLiteral("PRESERVE"), QStringLiteral("保護ﾒｯｾｰｼﾞ")),
               Channels::Outcome::Listed);
+    ASSERT_TRUE(r.card.settle());
     ASSERT_EQ(r.channels.ChannelViewCount, 0);
     EXPECT_EQ(printedLines(r.print()), QStringList{QStringLiteral("【保護ﾒｯｾｰｼﾞ】")});
 }
@@ -279,13 +282,14 @@ TEST(PrintChannel, TheMenuEntryPrintsTheMarkersAsLastLoaded) {
     Settings settings(store);
     LockFileInstanceLock instance(work.filePath(QStringLiteral("vorlix.lock")));
     Channels channels(card.store, card.clock);
-    MessageList list(channels, card.store, card.card, card.prompts);
+    MessageList list(channels, card.store, card.queue, card.prompts);
     PdfDialog dialog;
     dialog.path = work.filePath(QStringLiteral("channel.pdf"));
     {
-        frmMain window(MainServices{settings, card.card, card.store, card.clock, card.prompts, card.end,
+        frmMain window(MainServices{settings, card.card, card.queue, card.store, card.clock, card.prompts, card.end,
                                     instance, channels, list, &dialog});
         ASSERT_TRUE(window.load());
+        ASSERT_TRUE(card.settle());
         // Showing the newest message marked it read in the list; the channel view still has it unread.
         ASSERT_EQ(window.List1->count(), 2);
         ASSERT_FALSE(window.List1->item(1)->text().startsWith(u'♪'));

@@ -8,6 +8,8 @@
 #include "app/SettingsFormat.h"
 #include "channels/Favorites.h"
 #include "mail/AddressBook.h"
+#include "SimCardRig.h"
+#include "card/CardCommandQueue.h"
 #include "card/CardConnection.h"
 #include "card/SystemCardDevice.h"
 #include "mainwindow/frmMain.h"
@@ -47,12 +49,13 @@ struct Start {
     SystemCardDevice device{labels};
     FakeClock clock;
     CardConnection card{device, clock};
+    CardCommandQueue queue{card};
     PromptRecorder prompts;
     RecordingProgramEnd end;
     LockFileInstanceLock instance{lockPath};
-    MessageStore messages{card, labels, prompts, end};
+    MessageStore messages{queue, labels, prompts, end};
     Channels channels{messages, clock};
-    MessageList messageList{channels, messages, card, prompts};
+    MessageList messageList{channels, messages, queue, prompts};
     std::unique_ptr<frmMain> window;
 
     Start() { makeCard(); }
@@ -66,7 +69,14 @@ struct Start {
     }
     void makeWindow() {
         window = std::make_unique<frmMain>(
-            MainServices{settings, card, messages, clock, prompts, end, instance, channels, messageList});
+            MainServices{settings, card, queue, messages, clock, prompts, end, instance, channels, messageList});
+    }
+    // The start-up to its end: false when it ended early.
+    bool load() {
+        if (!window->load())
+            return false;
+        EXPECT_TRUE(settleQueue(queue));
+        return window->isLoaded();
     }
     QSettings reopened() const { return QSettings(settingsPath, SettingsFormat::format()); }
 };
@@ -250,10 +260,10 @@ TEST(Startup, ReadsTheCardAndStoresEverythingAtExit) {
     struct : Sound {
         Outcome playWaveFile(const QString&) override { return Outcome::Silent; }
     } noSound;
-    NewMessageCheck check(s.card, s.messages, s.settings, s.clock, noForwarding, noSound, {});
+    NewMessageCheck check(s.queue, s.messages, s.settings, s.clock, noForwarding, noSound, {});
     QObject::connect(s.window.get(), &frmMain::cardFirstRead, &check, &NewMessageCheck::rememberCard);
     QObject::connect(s.window.get(), &frmMain::started, &check, &NewMessageCheck::start);
-    ASSERT_TRUE(s.window->load());
+    ASSERT_TRUE(s.load());
     EXPECT_TRUE(s.prompts.shown.empty());
     EXPECT_EQ(s.messages.MessageCount, 3);
     EXPECT_EQ(check.LastNewestNumber, 13);
@@ -279,7 +289,7 @@ TEST(Startup, ExitWhileMinimizedKeepsThePlacementKeys) {
     s.store.setValue(QStringLiteral("Settings/MainLeft"), QStringLiteral("1234"));
     s.store.sync();
     s.makeWindow();
-    ASSERT_TRUE(s.window->load());
+    ASSERT_TRUE(s.load());
     s.window->showMinimized();
     s.window->setWindowState(Qt::WindowMinimized);
     s.window->close();
@@ -295,7 +305,7 @@ TEST(Startup, WithoutTheCardVolumeShowsTheErrorAndStoresNothing) {
     QFile::remove(QDir(s.cardPath).filePath(QStringLiteral(".volumelabel")));
     s.labels.map('D', s.cardPath); // a drive with no label
     s.makeWindow();
-    EXPECT_FALSE(s.window->load());
+    EXPECT_FALSE(s.load());
     ASSERT_EQ(s.prompts.shown.size(), 1u);
     EXPECT_EQ(s.prompts.shown[0].text, QStringLiteral("ソルナートT3が装着されていません。"));
     EXPECT_EQ(s.prompts.shown[0].caption, QStringLiteral("エラー"));
@@ -322,7 +332,7 @@ TEST(Startup, ASecondCopyShowsItsMessageAndEnds) {
     QLockFile running(s.lockPath);
     ASSERT_TRUE(running.tryLock(0));
     s.makeWindow();
-    EXPECT_FALSE(s.window->load());
+    EXPECT_FALSE(s.load());
     ASSERT_EQ(s.prompts.shown.size(), 1u);
     EXPECT_EQ(s.prompts.shown[0].text, QStringLiteral("既に起動しています"));
     EXPECT_EQ(s.prompts.shown[0].caption, QStringLiteral("Vorlix"));
@@ -434,7 +444,7 @@ TEST(FullDisk, TheOptionsThatCannotBeStoredAreReportedOnceAndTheFileStaysWhole) 
         ASSERT_TRUE(CardImageBuilder().writeTo(s.cardPath));
         s.labels.map('D', s.cardPath);
         s.makeWindow();
-        ASSERT_TRUE(s.window->load());
+        ASSERT_TRUE(s.load());
         EXPECT_EQ(s.settings.Check, 5);
         s.settings.Check = 7; // changed in memory during the run
         s.settings.Tavicall += u'X';
@@ -508,9 +518,10 @@ TEST(Startup, ALockThatCannotBeMadeIsNoOtherCopy) {
     s.labels.map('D', s.cardPath);
     LockFileInstanceLock unmakeable(dir.filePath(QStringLiteral("gone/vorlix.lock")));
     StderrCapture err;
-    frmMain window(MainServices{s.settings, s.card, s.messages, s.clock, s.prompts, s.end, unmakeable, s.channels,
+    frmMain window(MainServices{s.settings, s.card, s.queue, s.messages, s.clock, s.prompts, s.end, unmakeable, s.channels,
                                 s.messageList});
     EXPECT_TRUE(window.load());
+    EXPECT_TRUE(settleQueue(s.queue));
     EXPECT_TRUE(s.prompts.shown.empty());
     EXPECT_FALSE(s.end.ended());
     window.close();
@@ -524,7 +535,7 @@ QString placementAfterARun(const QString& conf, QSize& outer, QSize userSize = {
         return {};
     s.labels.map('D', s.cardPath);
     s.makeWindow();
-    if (!s.window->load())
+    if (!s.load())
         return {};
     s.window->show();
     QCoreApplication::processEvents();
@@ -577,7 +588,7 @@ TEST(Startup, APlacementOffEveryScreenComesBack) {
     s.store.setValue(QStringLiteral("Settings/MainTop"), QStringLiteral("900000"));
     s.store.sync();
     s.makeWindow();
-    ASSERT_TRUE(s.window->load());
+    ASSERT_TRUE(s.load());
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_TRUE(screen.contains(s.window->pos())) << s.window->pos().x() << "," << s.window->pos().y();
 }

@@ -1,4 +1,5 @@
 #include "CardImageBuilder.h"
+#include "SimCardRig.h"
 #include "FakeClock.h"
 #include "FolderVolumeLabels.h"
 #include "PromptRecorder.h"
@@ -184,9 +185,10 @@ TEST(LoadCardMessages, ReadsNoMoreOfTheFileThanTheFormatHolds) {
     SystemCardDevice device{labels};
     FakeClock clock;
     CardConnection connection{device, clock};
+    CardCommandQueue queue{connection};
     PromptRecorder prompts;
     RecordingProgramEnd end;
-    MessageStore store{connection, labels, prompts, end};
+    MessageStore store{queue, labels, prompts, end};
     const QString path = card.filePath(QStringLiteral("MESSAGE.DAT"));
 
     // Slot 411, the last the format has, is read; a chain naming slot 412 in a file that goes on
@@ -201,6 +203,7 @@ TEST(LoadCardMessages, ReadsNoMoreOfTheFileThanTheFormatHolds) {
         b.fileSlots(600);
         ASSERT_TRUE(b.writeTo(card.path()));
         ASSERT_TRUE(store.LoadCardMessages());
+        ASSERT_TRUE(settleQueue(queue));
         EXPECT_EQ(store.MessageCount, c.messages) << c.slot;
     }
 
@@ -216,6 +219,7 @@ TEST(LoadCardMessages, ReadsNoMoreOfTheFileThanTheFormatHolds) {
     }
     const qint64 before = peakResidentBytes();
     ASSERT_TRUE(store.LoadCardMessages());
+    ASSERT_TRUE(settleQueue(queue));
     EXPECT_LT(peakResidentBytes() - before, qint64(32) << 20);
     ASSERT_EQ(store.MessageCount, 2);
     EXPECT_EQ(store.MessageTable[0].MessageNumber, 7);

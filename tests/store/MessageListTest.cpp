@@ -21,7 +21,7 @@ QString padded(const QString& text, int width = 100) {
 struct ListRig {
     SimCardRig rig;
     Channels channels{rig.store, rig.clock};
-    MessageList list{channels, rig.store, rig.card, rig.prompts};
+    MessageList list{channels, rig.store, rig.queue, rig.prompts};
     LinesDouble lines;
     DisplayDouble display;
     BusyDouble busy{rig.clock};
@@ -33,9 +33,11 @@ struct ListRig {
 
     // Every message of the card in the list, as at start-up.
     void start() {
-        ASSERT_TRUE(channels.RefreshChannel());
-        list.FillMessageList();
+        ASSERT_TRUE(channels.RefreshChannel([this] { list.FillMessageList(); }));
+        settle();
     }
+    // Takes in what the card queue reports until it has nothing left to do.
+    void settle() { ASSERT_TRUE(rig.settle()); }
 
     // Messages given newest first, read straight into the table (the card itself stays empty).
     void loadTexts(const std::vector<QString>& newestFirst, quint8 state = 0x80) {
@@ -145,6 +147,7 @@ TEST(MessageListFill, AnEmptyChannelLeavesThePaneAndTheShownMessage) {
     l.list.ShowNextMessage();
     l.list.ShowPreviousMessage();
     l.list.ToggleProtection();
+    l.settle();
     EXPECT_TRUE(l.rig.commands().empty());
 }
 
@@ -226,6 +229,7 @@ TEST(MessageListSplit, TheJoinedTextIsWhatIsShown) {
     l.loadTexts(
         {QStringLiteral("$1 you?"), QStringLiteral("$1ld, how are$1"), QStringLiteral("Hello wor$1")});
     l.lines.selectLine(0);
+    l.settle();
     EXPECT_EQ(l.list.ShownText, QStringLiteral("Hello world, how are you?"));
     EXPECT_EQ(l.list.ShownLineText, u' ' + padded(QStringLiteral("Hello wor$1")));
     EXPECT_EQ(l.display.drawn.back(), QStringLiteral("Hello world, how are you?"));
@@ -268,16 +272,20 @@ TEST(MessageStateChanges, ShowingAnUnreadMessageMarksItReadOnce) {
     ASSERT_TRUE(before.startsWith(u"♪  5"));
 
     l.lines.selectLine(4);
+
+    l.settle();
     EXPECT_EQ(l.lines.line(4), u"  " + before.mid(1));
     EXPECT_EQ(l.rig.commands(), (std::vector<std::string>{attributes(n[4], 0, 1), kRefresh}));
     EXPECT_EQ(l.rig.clock.sleeps.size(), 2u);
-    ASSERT_EQ(l.busy.periods.size(), 1u);
-    EXPECT_EQ(l.busy.periods[0], std::make_pair(size_t{0}, size_t{2}));
+    // Nothing waits for a mark-read: no busy cursor.
+    EXPECT_TRUE(l.busy.periods.empty());
 
     // Shown again: nothing is sent.
     l.rig.clearLog();
     l.lines.selectLine(3);
+    l.settle();
     l.lines.selectLine(4);
+    l.settle();
     EXPECT_TRUE(l.rig.commands().empty());
     // The card has it read; its file lists it with the read marker.
     EXPECT_EQ(cardToolList(l.rig.cardPath).value(4), l.lines.line(4));
@@ -300,31 +308,36 @@ TEST(MessageStateChanges, ProtectingAndUnprotecting) {
     const auto n = l.rig.receive(pages);
     l.start();
     l.lines.selectLine(8); // number 9, unread: marked read when shown
+    l.settle();
     l.rig.clearLog();
     l.rig.clock.sleeps.clear();
     l.busy.periods.clear();
 
     const QString shown = l.lines.line(8);
     l.list.ToggleProtection();
+    l.settle();
     const QString protectedLine = l.lines.line(8);
     EXPECT_EQ(shown, u"    9  26/12/20   9:05  " + padded(QStringLiteral("page 9")));
     EXPECT_EQ(protectedLine, QStringLiteral("〆  9  26/12/20   9:05  page 9"));
     EXPECT_EQ(l.rig.commands(), (std::vector<std::string>{attributes(n[8], 1, 1), kRefresh}));
     EXPECT_EQ(l.rig.clock.sleeps.size(), 2u);
-    EXPECT_EQ(l.busy.periods, (std::vector<std::pair<size_t, size_t>>{{0, 2}}));
+    EXPECT_TRUE(l.busy.periods.empty());
     EXPECT_TRUE(cardToolList(l.rig.cardPath).value(8).startsWith(u"〆  9"));
     // The selection is not read from the line again: the protected message stays on display.
     EXPECT_EQ(l.lines.selected, 8);
 
     l.rig.clearLog();
     l.list.ToggleProtection();
+    l.settle();
     EXPECT_EQ(l.lines.line(8), u"\u3000" + protectedLine.mid(1));
     EXPECT_EQ(l.rig.commands(), (std::vector<std::string>{attributes(n[8], 0, 1), kRefresh}));
     EXPECT_TRUE(cardToolList(l.rig.cardPath).value(8).startsWith(u"    9"));
 
     // Numbers 10 and up: one blank, then none from 100 on (checked on the rewrite above).
     l.lines.selectLine(9);
+    l.settle();
     l.list.ToggleProtection();
+    l.settle();
     EXPECT_TRUE(l.lines.line(9).startsWith(u"〆 10  26/12/20"));
 }
 
@@ -334,6 +347,7 @@ TEST(MessageStateChanges, AProtectedMessageFirstThingInTheRunStaysRead) {
     l.start(); // nothing to mark read: no attribute command has been sent yet
     l.rig.clearLog();
     l.list.ToggleProtection();
+    l.settle();
     EXPECT_EQ(l.rig.commands(), (std::vector<std::string>{attributes(n[0], 1, 1), kRefresh}));
     std::string error;
     const auto card = cardsim::Card::open(l.rig.cardPath.toStdString(), &error);
@@ -346,8 +360,10 @@ TEST(MessageStateChanges, MarkingReadAfterAProtectionDoesNotProtect) {
     const auto n = l.rig.receive({{QStringLiteral("unread"), 0x00}, {QStringLiteral("newest"), 0x80}});
     l.start();
     l.list.ToggleProtection(); // the newest
+    l.settle();
     l.rig.clearLog();
     l.lines.selectLine(0);
+    l.settle();
     EXPECT_EQ(l.rig.commands(), (std::vector<std::string>{attributes(n[0], 0, 1), kRefresh}));
     const QStringList listed = cardToolList(l.rig.cardPath);
     ASSERT_EQ(listed.size(), 2);
@@ -375,12 +391,15 @@ TEST(MessageStateChanges, DeletionAsksAndRebuildsTheList) {
         const auto n = l.rig.receive(pages);
         l.start();
         l.lines.selectLine(c.selected);
+        l.settle();
         const std::vector<QString> before = l.lines.lines;
         l.rig.clearLog();
         l.rig.clock.sleeps.clear();
         l.rig.prompts.answers = {c.answer};
 
         l.list.DeleteSelectedMessage();
+
+        l.settle();
         ASSERT_EQ(l.rig.prompts.shown.size(), 1u);
         EXPECT_EQ(l.rig.prompts.shown[0].text, QString::fromUtf16(c.question));
         EXPECT_EQ(l.rig.prompts.shown[0].caption, QStringLiteral("メッセージの削除"));
@@ -396,6 +415,8 @@ TEST(MessageStateChanges, DeletionAsksAndRebuildsTheList) {
         // Delete and refresh with their pauses, the extra pause, then the reading's own refresh.
         EXPECT_EQ(l.rig.commands(), (std::vector<std::string>{deletion(deleted), kRefresh, kRefresh}));
         EXPECT_EQ(l.rig.clock.sleeps.size(), 3u);
+        // The busy cursor shows from the answer until the refilled list: over the three pauses.
+        EXPECT_EQ(l.busy.periods, (std::vector<std::pair<size_t, size_t>>{{0, 3}}));
         ASSERT_EQ(l.lines.lineCount(), 7);
         EXPECT_EQ(l.lines.selected, c.selectedAfter);
         EXPECT_EQ(l.list.ShownNumber, l.list.LineMessageNumber(c.selectedAfter));
@@ -425,15 +446,17 @@ TEST(MessageStateChanges, TheDeletionTakesTheMessageConfirmedThoughTheListChange
         const auto n = l.rig.receive(pages);
         l.start();
         l.lines.selectLine(c.selected);
+        l.settle();
         const qint32 confirmed = n[static_cast<size_t>(c.selected)];
         l.rig.prompts.whileShown = [&] {
             l.rig.receive({{QStringLiteral("a new page"), 0x80}});
             l.lines.clearLines();
-            ASSERT_TRUE(l.channels.RefreshChannel());
-            l.list.FillMessageList();
+            ASSERT_TRUE(l.channels.RefreshChannel([&] { l.list.FillMessageList(); }));
+            l.settle();
             l.rig.clearLog();
         };
         l.list.DeleteSelectedMessage();
+        l.settle();
         ASSERT_EQ(l.rig.prompts.shown.size(), 1u) << c.name;
         EXPECT_EQ(l.rig.prompts.shown[0].text, u"No" + QString::number(c.selected + 1) +
                                                    QStringLiteral("のメッセージを削除しますか？"));
@@ -459,6 +482,7 @@ TEST(MessageStateChanges, DeletionWithAnEmptyListDoesNothing) {
     l.rig.clearLog();
     ASSERT_EQ(l.lines.lineCount(), 0);
     l.list.DeleteSelectedMessage();
+    l.settle();
     EXPECT_TRUE(l.rig.prompts.shown.empty());
     EXPECT_TRUE(l.rig.commands().empty());
     EXPECT_TRUE(l.rig.clock.sleeps.empty());
@@ -473,15 +497,20 @@ TEST(MessageStateChanges, DeletionBringsBackTheCurrentChannel) {
     l.start();
     ASSERT_EQ(l.channels.SelectChannel(QStringLiteral("apple"), QStringLiteral("りんご")),
               Channels::Outcome::Listed);
+    l.settle();
     l.list.FillMessageList();
     // A search replaces the list; the deletion brings the favourite's messages back.
     ASSERT_TRUE(l.channels.SearchKeyword(QStringLiteral("banana")));
+    l.settle();
     l.list.FillMessageList();
     ASSERT_EQ(l.lines.lineCount(), 1);
     ASSERT_TRUE(l.channels.SearchKeyword(QStringLiteral("apple")));
+    l.settle();
     l.list.FillMessageList();
     l.lines.selectLine(1); // "apple two"
+    l.settle();
     l.list.DeleteSelectedMessage();
+    l.settle();
     ASSERT_EQ(l.lines.lineCount(), 2);
     EXPECT_EQ(l.list.LineMessageNumber(0), n[0]);
     EXPECT_EQ(l.list.LineMessageNumber(1), n[3]);
@@ -494,7 +523,9 @@ TEST(MessageStateChanges, TheLastButOneMessageLeavesTheNewestSelected) {
     const auto n = l.rig.receive({{QStringLiteral("a"), 0x80}, {QStringLiteral("b"), 0x80}});
     l.start();
     l.lines.selectLine(0);
+    l.settle();
     l.list.DeleteSelectedMessage();
+    l.settle();
     ASSERT_EQ(l.lines.lineCount(), 1);
     EXPECT_EQ(l.lines.selected, 0);
     EXPECT_EQ(l.list.ShownNumber, n[1]);
@@ -506,8 +537,10 @@ TEST(MessageStateChanges, WithoutADriverEverythingCompletesAndTheLineStaysChange
     l.rig.card.closeDriver();
     l.start();
     l.lines.selectLine(0);
+    l.settle();
     EXPECT_TRUE(l.lines.line(0).startsWith(u"    1"));
     l.list.ToggleProtection();
+    l.settle();
     EXPECT_TRUE(l.lines.line(0).startsWith(u"〆  1"));
     EXPECT_EQ(l.rig.clock.sleeps.size(), 4u);
     // The card did not change: its file still lists the message unread.

@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 
+#include <mutex>
 #include <vector>
 
 // A clock whose time the test sets; pauses advance it instead of waiting.
@@ -9,15 +10,24 @@ class FakeClock final : public Clock {
 public:
     explicit FakeClock(QDateTime start = QDateTime(QDate(2026, 12, 20), QTime(10, 30)))
         : now_(std::move(start)) {}
-    QDateTime now() const override { return now_; }
+    // The card's thread sleeps its pauses here while the window thread reads the time.
+    QDateTime now() const override {
+        const std::lock_guard lock(mutex_);
+        return now_;
+    }
     void sleep(std::chrono::milliseconds duration) override {
+        const std::lock_guard lock(mutex_);
         sleeps.push_back(duration);
         now_ = now_.addMSecs(duration.count());
     }
-    void set(QDateTime t) { now_ = std::move(t); }
+    void set(QDateTime t) {
+        const std::lock_guard lock(mutex_);
+        now_ = std::move(t);
+    }
 
     std::vector<std::chrono::milliseconds> sleeps;
 
 private:
+    mutable std::mutex mutex_;
     QDateTime now_;
 };

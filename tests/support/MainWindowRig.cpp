@@ -42,13 +42,14 @@ void MainWindowRig::writeIndex(const QString& text) {
 }
 
 void MainWindowRig::start() {
-    window = std::make_unique<frmMain>(MainServices{settings, card.card, card.store, card.clock, card.prompts,
-                                                    card.end, instance, channels, messageList, nullptr, urls,
-                                                    maps});
+    window = std::make_unique<frmMain>(MainServices{settings, card.card, card.queue, card.store, card.clock,
+                                                    card.prompts, card.end, instance, channels, messageList,
+                                                    nullptr, urls, maps});
     inform = std::make_unique<frmInform>(window.get());
     check = std::make_unique<NewMessageCheck>(
-        card.card, card.store, settings, card.clock, forwarder, sound,
-        NewMessageCheck::Windows{[this] { messageList.RefreshMessageList(); }, [this] { inform->announce(); },
+        card.queue, card.store, settings, card.clock, forwarder, sound,
+        NewMessageCheck::Windows{[this](std::function<void()> filled) { messageList.RefreshMessageList(std::move(filled)); },
+                                 [this] { inform->announce(); },
                                  [this] { window->showDateAndTime(); }});
     // Wired as the application wires them.
     QObject::connect(window.get(), &frmMain::checkRequested, check.get(), &NewMessageCheck::CheckNewMessages);
@@ -57,10 +58,15 @@ void MainWindowRig::start() {
     QObject::connect(window.get(), &frmMain::closing, check.get(), &NewMessageCheck::stop);
     window->registerWindow(inform.get());
     ASSERT_TRUE(window->load());
+    ASSERT_TRUE(card.settle());
+    ASSERT_TRUE(window->isLoaded());
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     // The first paint builds the tree.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tree()->topLevelItemCount() == 1; }));
+    // The card's commands held until the first paint go out then.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return tree()->topLevelItemCount() == 1 && !card.queue.holding(); }));
+    ASSERT_TRUE(card.settle());
 }
 
 QTreeWidget* MainWindowRig::tree() const {
@@ -101,6 +107,7 @@ void MainWindowRig::click(QTreeWidgetItem* item) {
     const QRect r = tree()->visualItemRect(item);
     ASSERT_FALSE(r.isEmpty());
     QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, r.center());
+    ASSERT_TRUE(card.settle());
 }
 
 void MainWindowRig::clickLine(int row) {
@@ -108,6 +115,7 @@ void MainWindowRig::clickLine(int row) {
     ASSERT_NE(item, nullptr);
     list()->scrollToItem(item);
     QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, list()->visualItemRect(item).center());
+    ASSERT_TRUE(card.settle());
 }
 
 void MainWindowRig::resizeClient(double widthTwips, double heightTwips) {
@@ -128,4 +136,5 @@ QStringList MainWindowRig::checkedIn(const QMenu* menu) {
 
 void MainWindowRig::tick() {
     QMetaObject::invokeMethod(check->Timer1, "timeout", Qt::DirectConnection);
+    ASSERT_TRUE(card.settle());
 }

@@ -65,6 +65,7 @@ struct MainWindowRig {
     QStringList lines() const;
     std::vector<qint32> listed() const;
 
+    // Each of these waits until the card queue has carried out and reported what it was asked.
     // A real click on a node of the tree, opening its group first.
     void click(QTreeWidgetItem* item);
     // A real click on a line of the list.
@@ -85,7 +86,7 @@ struct MainWindowRig {
     RecordingForwarder forwarder;
     CountingSound sound;
     Channels channels{card.store, card.clock};
-    MessageList messageList{channels, card.store, card.card, card.prompts};
+    MessageList messageList{channels, card.store, card.queue, card.prompts};
     // The browser, the mailer and the map programs the window gets; the system's when left empty.
     UrlLauncher* urls = nullptr;
     MapAutomation* maps = nullptr;

@@ -4,6 +4,8 @@
 #include "cardsim/SimCard.h"
 #include "text/Cp932.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <stdexcept>
 
 namespace {
@@ -23,6 +25,7 @@ SimCardRig::SimCardRig() : cardPath(dir.filePath(QStringLiteral("card"))) {
 }
 
 SimCardRig::~SimCardRig() {
+    queue.finish();
     card.releaseBuffers();
     card.closeDriver();
 }
@@ -52,6 +55,10 @@ std::vector<qint32> SimCardRig::receive(const std::vector<Page>& pages) {
     return numbers;
 }
 
+bool SimCardRig::settle() {
+    return settleQueue(queue);
+}
+
 std::vector<std::string> SimCardRig::commands() const {
     std::vector<std::string> out;
     for (const cardsim::LoggedRequest& r : cardsim::readRequestLog(pathOf(cardPath))) {
@@ -75,6 +82,17 @@ std::vector<std::string> SimCardRig::commands() const {
 
 void SimCardRig::clearLog() {
     cardsim::clearRequestLog(pathOf(cardPath));
+}
+
+bool settleQueue(CardCommandQueue& queue) {
+    const QDeadlineTimer deadline(30000);
+    while (queue.pending() > 0) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    QCoreApplication::processEvents();
+    return true;
 }
 
 std::string attributes(qint32 number, int protect, int read) {

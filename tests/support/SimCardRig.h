@@ -3,6 +3,7 @@
 #include "FakeClock.h"
 #include "FolderVolumeLabels.h"
 #include "PromptRecorder.h"
+#include "card/CardCommandQueue.h"
 #include "card/CardConnection.h"
 #include "card/SystemCardDevice.h"
 #include "store/MessageStore.h"
@@ -13,8 +14,8 @@
 #include <vector>
 
 // A simulated card in a temporary folder on drive D, with the program's card objects over it: the
-// driver opened and the command buffers allocated, as after start-up. The clock is a fake one, so
-// the card's pauses take no time.
+// driver opened and the command buffers allocated, as after start-up, and the card queue whose
+// thread carries out the commands. The clock is a fake one, so the card's pauses take no time.
 struct SimCardRig {
     struct Page {
         QString text;
@@ -42,10 +43,18 @@ struct SimCardRig {
     SystemCardDevice device{labels};
     FakeClock clock;
     CardConnection card{device, clock};
+    CardCommandQueue queue{card};
     PromptRecorder prompts;
     RecordingProgramEnd end;
-    MessageStore store{card, labels, prompts, end};
+    MessageStore store{queue, labels, prompts, end};
+
+    // Lets the window thread take in every result of the card queue: returns when each sequence
+    // asked for has ended and been reported (false after 30 s).
+    bool settle();
 };
+
+// Takes in every result of a card queue (see SimCardRig::settle).
+bool settleQueue(CardCommandQueue& queue);
 
 std::string attributes(qint32 number, int protect, int read);
 std::string deletion(qint32 number);
