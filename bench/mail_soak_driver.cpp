@@ -8,6 +8,7 @@
 #include "FolderVolumeLabels.h"
 #include "app/NewMessageCheck.h"
 #include "app/Settings.h"
+#include "card/CardCommandQueue.h"
 #include "card/CardConnection.h"
 #include "card/SystemCardDevice.h"
 #include "mail/MailForwarder.h"
@@ -79,10 +80,11 @@ int main(int argc, char** argv) {
     SystemCardDevice device(drives);
     FastClock clock;
     CardConnection card(device, clock);
+    CardCommandQueue queue(card);
     StderrPrompts prompts;
     StderrNotices notices;
     ExitProgramEnd end;
-    MessageStore store(card, drives, prompts, end);
+    MessageStore store(queue, drives, prompts, end);
     MailDelivery delivery;
     delivery.port = static_cast<quint16>(args[4].toUInt());
     delivery.wakeUpEvery = std::chrono::milliseconds(50);
@@ -90,15 +92,16 @@ int main(int argc, char** argv) {
                                          settings.MailRetryHours},
                             notices, clock, args[2], args[3], delivery);
     NoSound sound;
-    NewMessageCheck check(card, store, settings, clock, forwarder, sound, {});
+    NewMessageCheck check(queue, store, settings, clock, forwarder, sound, {});
 
     card.allocateBuffers();
     card.openDriver();
-    if (!store.LoadCardMessages())
-        return 3;
-    check.rememberCard();
     QTimer checks;
     QObject::connect(&checks, &QTimer::timeout, &app, [&] { check.CheckNewMessages(); });
-    checks.start(100);
+    if (!store.LoadCardMessages([&] {
+            check.rememberCard();
+            checks.start(100);
+        }))
+        return 3;
     return QCoreApplication::exec();
 }
