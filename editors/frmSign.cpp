@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
 
 using namespace editorcontrols;
 
@@ -47,6 +48,21 @@ void frmSign::Load() {
     Text1->setPlainText(text);
 }
 
+namespace {
+
+// The box's text with its line breaks as LF and every other character as typed: the plain text of
+// the editor would turn a no-break space into a blank, a character code page 932 cannot hold
+// passing unseen.
+QString boxText(const QPlainTextEdit& box) {
+    QString text = box.document()->toRawText();
+    for (QChar& c : text)
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+            c = u'\n';
+    return text;
+}
+
+} // namespace
+
 QString frmSign::fileText(const QString& boxText) {
     QString text = boxText;
     text.replace(u'\n', QStringLiteral("\r\n"));
@@ -57,7 +73,7 @@ QString frmSign::fileText(const QString& boxText) {
 
 void frmSign::Command1_Click() {
     const QString fileName = QFileInfo(path_).fileName();
-    const QString text = Text1->toPlainText();
+    const QString text = boxText(*Text1);
     if (refuseUnstorable(prompts_, {text}, false, fileName))
         return;
     if (reportSaveFailure(prompts_, cp932file::save(path_, fileText(text)), fileName))

@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -253,9 +254,11 @@ TEST(SignatureEditor, WithoutAFileOpensEmptyAndOkCreatesIt) {
     EXPECT_EQ(rig.window->Command2->text(), u"Cansel");
     EXPECT_TRUE(rig.window->Text1->toPlainText().isEmpty());
     rig.typeAtEnd(u"山田 太郎\nyamada@example.jp"_s);
+    QTest::keyClick(rig.window->Text1, Qt::Key_Return, Qt::ShiftModifier); // a line break in the paragraph
+    rig.typeAtEnd(u"090"_s);
     click(rig.window->Command1);
     EXPECT_TRUE(rig.closed());
-    EXPECT_EQ(readBytes(rig.path), sjis(u"山田 太郎\r\nyamada@example.jp\r\n"_s));
+    EXPECT_EQ(readBytes(rig.path), sjis(u"山田 太郎\r\nyamada@example.jp\r\n090\r\n"_s));
 }
 
 // Each line of the file shows followed by a line end, so the caret can go to an empty last line;
@@ -307,6 +310,7 @@ TEST(SignatureEditor, RefusedAndFailedSavesKeepTheFileAndTheWindow) {
     };
     for (const Case& c :
          {Case{"character outside Shift_JIS", u"José"_s, false, u"「é」(U+00E9)"_s},
+          Case{"no-break space", u"山田\u00A0太郎"_s, false, u"(U+00A0)"_s},
           Case{"read-only folder", u"Jose"_s, true, u"signature.dat に保存できませんでした。"_s}}) {
         SignRig rig;
         writeBytes(rig.path, "old\r\n");
@@ -323,7 +327,7 @@ TEST(SignatureEditor, RefusedAndFailedSavesKeepTheFileAndTheWindow) {
             << c.name << qPrintable(rig.prompts.shown[0].text);
         EXPECT_EQ(readBytes(rig.path), "old\r\n") << c.name;
         ASSERT_FALSE(rig.window.isNull()) << c.name;
-        EXPECT_EQ(rig.window->Text1->toPlainText(), QString(u"old\n"_s + c.typed)) << c.name;
+        EXPECT_EQ(rig.window->Text1->document()->toRawText(), QString(u"old\u2029"_s + c.typed)) << c.name;
     }
 }
 
