@@ -90,8 +90,8 @@ MessageDrawing composeMessage(const TextMetrics& metrics, double paneWidth, cons
     if (found && d.layout.hasLink) {
         d.link.Text = *found;
         d.link.Kind = kind;
-        d.link.X = static_cast<qint16>(std::lround(d.layout.linkX));
-        d.link.Y = static_cast<qint16>(std::lround(d.layout.linkY));
+        d.link.X = static_cast<qint32>(std::lround(d.layout.linkX));
+        d.link.Y = static_cast<qint32>(std::lround(d.layout.linkY));
     }
     return d;
 }

@@ -8,8 +8,10 @@ struct MessageLink {
 
     QString Text; // the link as written in the message
     qint16 Kind = LinkNone;
-    qint16 X = 0; // where its first character is drawn, in whole twips
-    qint16 Y = 0;
+    // Where its first character is drawn, in whole twips. 32 bits: a pane wider than 32,767 twips
+    // (a window across two screens) draws links beyond what 16 bits hold.
+    qint32 X = 0;
+    qint32 Y = 0;
 
     bool operator==(const MessageLink&) const = default;
 };

@@ -102,6 +102,24 @@ TEST(LinkPane, AWiderPaneDrawsTheShownMessageAgainForItsWidth) {
     EXPECT_EQ(r.pane.ActiveLink, expected.link);
 }
 
+// A window across two screens gives a pane wider than 32,767 twips (about 2,200 pixels): a link
+// drawn beyond that opens where it is drawn.
+TEST(LinkPane, ALinkFarRightOnAVeryWidePaneOpensWhereItIsDrawn) {
+    PaneRig r(twips::toPixels(60000));
+    const QString text = QString(300, u'a') + QStringLiteral(" http://www.example.co.jp/ end");
+    r.pane.DrawMessage(text);
+    QFont font = r.box.font();
+    font.setKerning(false);
+    const MessageDrawing expected =
+        composeMessage(FontTextMetrics(font), twips::fromPixels(r.box.width()), text);
+    ASSERT_GT(expected.layout.linkX, 33000);
+    ASSERT_EQ(expected.layout.linkY, 0);
+    EXPECT_EQ(r.pane.ActiveLink.X, std::lround(expected.layout.linkX));
+    r.press(Qt::LeftButton, QPoint(static_cast<int>(expected.layout.linkX / twips::kPerPixel) + 4, 4));
+    ASSERT_EQ(r.urls.opened.size(), 1u);
+    EXPECT_EQ(r.urls.opened[0].url, QStringLiteral("http://www.example.co.jp/"));
+}
+
 // The first message of a run breaks for the pane the restored window has.
 TEST(LinkPane, TheFirstMessageIsLaidOutForTheRestoredWindow) {
     MainWindowRig m;
