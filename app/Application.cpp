@@ -53,7 +53,8 @@ struct Application::Parts {
     // Mail requests go out through the server of the settings; address.dat and signature.dat are
     // read from the current folder, and mail waits in the outbox of the program's data folder.
     MailForwarder forwarding{
-        MailSettings{settings.Server, settings.MailAddress, settings.Signature, settings.MailRetryHours},
+        MailSettings{settings.Server, settings.MailAddress, settings.Signature, settings.MailRetryHours,
+                     settings.MailPort, settings.MailSecurity, settings.MailUser},
         notices, clock, QString(),
         QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("outbox"))};
     frmInform inform{&window};

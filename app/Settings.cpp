@@ -121,6 +121,11 @@ void Settings::readOptions() {
     TimeLag = readNumber(QStringLiteral("TimeLag"), 2);
     MapType = readText(QStringLiteral("MapType"), QStringLiteral("使用しない"));
     MailRetryHours = readNumber(QStringLiteral("MailRetryHours"), 48);
+    // A port outside 1 to 65535 (or no number) is the SMTP port.
+    const int port = readText(QStringLiteral("MailPort"), QStringLiteral("25")).trimmed().toInt();
+    MailPort = port >= 1 && port <= 65535 ? port : 25;
+    MailSecurity = readText(QStringLiteral("MailSecurity"), QStringLiteral("none"));
+    MailUser = readText(QStringLiteral("MailUser"), QString());
     WebMap = readNumber(QStringLiteral("WebMap"), 1);
 }
 
@@ -143,6 +148,9 @@ bool Settings::writeOptions() {
     put("TimeLag", QString::number(TimeLag));
     put("MapType", MapType);
     put("MailRetryHours", numberText(MailRetryHours));
+    put("MailPort", u' ' + QString::number(MailPort));
+    put("MailSecurity", MailSecurity);
+    put("MailUser", MailUser);
     put("WebMap", numberText(WebMap));
     // The placement written before and the options reach the store here, or the status says why not.
     store_.sync();

@@ -45,6 +45,11 @@ public:
     QString MapType = QStringLiteral("使用しない");
     // How many hours a mail that cannot be delivered is tried again.
     qint16 MailRetryHours = 48;
+    // The mail server's port (1 to 65535), its security ("none", "starttls", "tls") and the login
+    // user (empty: no login). The password is kept by the desktop's keyring, never here.
+    int MailPort = 25;
+    QString MailSecurity = QStringLiteral("none");
+    QString MailUser;
     // Beyond the designed options: 1 opens a map reference in a web map when no map program can be
     // reached, 0 leaves such a click without effect.
     qint16 WebMap = 1;

@@ -4,6 +4,20 @@
 #include "platform/Clock.h"
 
 #include <QDir>
+#include <QUuid>
+
+namespace {
+
+// Unique: a random UUID, at the sender's domain (or a name that is no one's, for an address without one).
+QString messageId(const QString& sender) {
+    const qsizetype at = sender.lastIndexOf(u'@');
+    QString domain = at < 0 ? QString() : sender.mid(at + 1).trimmed();
+    if (domain.isEmpty() || domain.contains(u'>') || domain.contains(u' '))
+        domain = QStringLiteral("vorlix.invalid");
+    return u'<' + QUuid::createUuid().toString(QUuid::WithoutBraces) + u'@' + domain + u'>';
+}
+
+} // namespace
 
 MailComposer::MailComposer(MailSettings settings, const Clock& clock, QString folder)
     : settings_(settings), clock_(clock), folder_(std::move(folder)) {
@@ -18,6 +32,10 @@ QString MailComposer::ComposeMailText(const QString& recipient, const QString& m
                    u"Subject: " + kCrLf + u"X-Sender: <Vorlix Ver2.0> " + kCrLf +
                    u"X-Mailer: <Vorlix Ver2.0> " + kCrLf + u"Date: " + mailtext::mailDate(clock_.now()) +
                    kCrLf + u"Reply-To: " + from + kCrLf;
+    // After the designed lines: what readers that do not look for escape sequences need to show
+    // the Japanese text, and an id of the mail's own.
+    text += u"MIME-Version: 1.0" + kCrLf + u"Content-Type: text/plain; charset=ISO-2022-JP" + kCrLf +
+            u"Content-Transfer-Encoding: 7bit" + kCrLf + u"Message-ID: " + messageId(from) + kCrLf;
     if (page.isValid())
         text += kPageHeader + u": " + page.text() + kCrLf;
     text += kCrLf + mailtext::mailBodyText(mailBody);

@@ -67,6 +67,9 @@ public:
 
     AddressBook& addressBook() { return addressBook_; }
 
+    // The password of "MailUser", kept in memory only (read from the keyring, or typed at start).
+    void setPassword(QString password) { password_ = std::move(password); }
+
 signals:
     void waitingChanged(int count);
 
@@ -103,6 +106,7 @@ private:
     QList<CardMessageKey> failed_;
     MailSession* current_ = nullptr;
     QString currentId_;
+    QString password_;
     QTimer wakeUp_;
     bool tryQueued_ = false;
     bool writeFailureShown_ = false;

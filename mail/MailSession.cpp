@@ -4,12 +4,12 @@
 #include "platform/Notices.h"
 
 #include <QHostInfo>
-#include <QTcpSocket>
+#include <QSslSocket>
 
 MailSession::MailSession(QString server, quint16 port, SmtpDialogue dialogue, Notices& notices,
                          QObject* parent)
     : QObject(parent), server_(std::move(server)), port_(port), dialogue_(std::move(dialogue)),
-      notices_(notices), socket_(new QTcpSocket(this)) {
+      notices_(notices), socket_(new QSslSocket(this)) {
     stateTimer_.setSingleShot(true);
     closingTimer_.setSingleShot(true);
     connect(&stateTimer_, &QTimer::timeout, this, [this] { step([this] { return dialogue_.timedOut(); }); });
@@ -17,11 +17,25 @@ MailSession::MailSession(QString server, quint16 port, SmtpDialogue dialogue, No
         socket_->abort();
         onClosed();
     });
-    connect(socket_, &QTcpSocket::connected, this,
-            [this] { step([this] { return dialogue_.connected(); }); });
-    connect(socket_, &QTcpSocket::readyRead, this, &MailSession::onReadyRead);
-    connect(socket_, &QTcpSocket::errorOccurred, this, &MailSession::onError);
-    connect(socket_, &QTcpSocket::disconnected, this, &MailSession::onClosed);
+    // The server's certificate is checked against the system's store and the server's name; nothing
+    // turns the check off.
+    socket_->setPeerVerifyName(server_.trimmed());
+    connect(socket_, &QSslSocket::connected, this, [this] {
+        if (dialogue_.security() == SmtpDialogue::Security::Tls)
+            socket_->startClientEncryption(); // TLS from the first byte: the greeting comes encrypted
+        else
+            step([this] { return dialogue_.connected(); });
+    });
+    connect(socket_, &QSslSocket::encrypted, this, &MailSession::onEncrypted);
+    connect(socket_, &QSslSocket::sslErrors, this, [this](const QList<QSslError>& errors) {
+        QStringList texts;
+        for (const QSslError& e : errors)
+            texts.append(e.errorString());
+        tlsErrors_ = texts.join(QStringLiteral("; "));
+    });
+    connect(socket_, &QSslSocket::readyRead, this, &MailSession::onReadyRead);
+    connect(socket_, &QSslSocket::errorOccurred, this, &MailSession::onError);
+    connect(socket_, &QSslSocket::disconnected, this, &MailSession::onClosed);
 }
 
 MailSession::~MailSession() {
@@ -63,6 +77,15 @@ void MailSession::ResolveHost(const QString& server) {
 
 void MailSession::connectTo(const QHostAddress& address) {
     socket_->connectToHost(address, port_);
+}
+
+void MailSession::onEncrypted() {
+    if (closing_)
+        return;
+    if (dialogue_.state() == SmtpDialogue::State::Connecting)
+        step([this] { return dialogue_.connected(); });
+    else
+        step([this] { return dialogue_.encrypted(); });
 }
 
 void MailSession::SendCommand(const QByteArray& line) {
@@ -114,6 +137,8 @@ template <typename Step> void MailSession::step(Step&& dialogueStep) {
 }
 
 void MailSession::apply(const SmtpDialogue::Actions& actions, bool newState) {
+    if (actions.startTls)
+        socket_->startClientEncryption();
     if (!actions.command.isEmpty())
         SendCommand(actions.command);
     if (!actions.mailBuffer.isEmpty())
@@ -144,6 +169,13 @@ void MailSession::onError() {
     const QAbstractSocket::SocketError error = socket_->error();
     const int code = socketErrorCode(error, socket_->errorString());
     const bool sending = socket_->bytesToWrite() > 0;
+    if (error == QAbstractSocket::SslHandshakeFailedError ||
+        error == QAbstractSocket::SslInvalidUserDataError || error == QAbstractSocket::SslInternalError ||
+        !tlsErrors_.isEmpty()) {
+        const QString reason = tlsErrors_.isEmpty() ? socket_->errorString() : tlsErrors_;
+        step([this, reason] { return dialogue_.tlsFailed(reason); });
+        return;
+    }
     step([this, error, code, sending] {
         if (dialogue_.state() == SmtpDialogue::State::Connecting)
             return error == QAbstractSocket::SocketResourceError ? dialogue_.socketNotCreated()

@@ -9,7 +9,7 @@
 #include <chrono>
 
 class Notices;
-class QTcpSocket;
+class QSslSocket;
 
 // One mail delivery over its own socket on the window thread: the socket's notifications drive the
 // dialogue, and nothing waits or blocks. A failure box is shown without waiting for its answer, and
@@ -50,13 +50,15 @@ private:
     void onReadyRead();
     void onError();
     void onClosed();
+    void onEncrypted();
     void finishIfDone();
 
     QString server_;
     quint16 port_;
     SmtpDialogue dialogue_;
     Notices& notices_;
-    QTcpSocket* socket_;
+    QSslSocket* socket_;
+    QString tlsErrors_; // why the server's certificate was refused
     QTimer stateTimer_;
     QTimer closingTimer_;
     int stepDepth_ = 0; // steps under way

@@ -124,7 +124,12 @@ QString mailBodyText(QStringView mailBody) {
 }
 
 QString mailDate(const QDateTime& when) {
-    return QLocale::c().toString(when, u"ddd d MMM yyyy hh:mm:ss");
+    const int offset = when.offsetFromUtc() / 60; // minutes east of UTC
+    const int magnitude = offset < 0 ? -offset : offset;
+    return QLocale::c().toString(when, u"ddd, d MMM yyyy hh:mm:ss ") + (offset < 0 ? u'-' : u'+') +
+           QStringLiteral("%1%2")
+               .arg(magnitude / 60, 2, 10, QLatin1Char('0'))
+               .arg(magnitude % 60, 2, 10, QLatin1Char('0'));
 }
 
 QStringList readSignature(const QString& path) {

@@ -28,8 +28,8 @@ QString DoubleLoneDots(QString text);
 // The body as sent: line ends as CR LF, lone dots doubled, then the full-width form.
 QString mailBodyText(QStringView mailBody);
 
-// "ddd d mmm yyyy hh:mm:ss" with English weekday and month names whatever the locale, since a
-// mail header stays ASCII: "Sun 20 Dec 2026 10:30:00".
+// The Date header's value as mail readers expect it (RFC 5322): English weekday and month names
+// whatever the locale, the comma, and the zone of the time given: "Sun, 20 Dec 2026 10:46:39 +0900".
 QString mailDate(const QDateTime& when);
 
 // The lines of signature.dat (code page 932; CR LF, a lone CR and a lone LF each end a line).

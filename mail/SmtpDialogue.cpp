@@ -12,14 +12,52 @@ const QString kServiceUnavailable = QStringLiteral("Error - SMTP Service Unavail
 const QString kMailboxNotAvailable = QStringLiteral("Requested Mailbox Not Available");
 const QString kServerError = QStringLiteral("SMTP Server Error");
 const QString kSyntaxError = QStringLiteral("Mail Command Syntax Error");
+const QString kNoStartTls = QStringLiteral(
+    "サーバーが STARTTLS に対応していないため、メールを暗号化せずに送ることはしませんでした。");
+const QString kLoginNeedsTls = QStringLiteral(
+    "暗号化されていない接続ではログインしません。「詳細…」で STARTTLS か TLS を選んでください。");
+const QString kAuthFailed = QStringLiteral("認証に失敗しました");
+const QString kCertificate = QStringLiteral("サーバーとの暗号化した接続ができませんでした: ");
+
+// The EHLO reply's keywords after the code: "STARTTLS", "AUTH PLAIN LOGIN" (or the old "AUTH=").
+bool offers(const QList<QByteArray>& lines, QByteArrayView keyword) {
+    for (const QByteArray& line : lines) {
+        const QByteArray words = line.mid(4).trimmed().toUpper();
+        if (words == keyword || words.startsWith(QByteArray(keyword.toByteArray() + ' ')))
+            return true;
+    }
+    return false;
+}
+bool offersAuth(const QList<QByteArray>& lines, QByteArrayView mechanism) {
+    for (const QByteArray& line : lines) {
+        const QByteArray words = line.mid(4).trimmed().toUpper();
+        if (!words.startsWith("AUTH ") && !words.startsWith("AUTH="))
+            continue;
+        for (const QByteArray& m : words.mid(5).split(' '))
+            if (m == mechanism)
+                return true;
+    }
+    return false;
+}
 
 } // namespace
 
 SmtpDialogue::SmtpDialogue(Envelope envelope, std::function<QByteArray()> composeMailBuffer,
-                           SmtpLimits limits)
+                           SmtpLimits limits, Security security, Login login)
     : envelope_{mailtext::withoutLineEnds(std::move(envelope.mailAddress)),
                 mailtext::withoutLineEnds(std::move(envelope.recipient))},
-      composeMailBuffer_(std::move(composeMailBuffer)), limits_(limits) {
+      composeMailBuffer_(std::move(composeMailBuffer)), limits_(limits), security_(security),
+      login_(std::move(login)) {
+    encrypted_ = security_ == Security::Tls;
+}
+
+SmtpDialogue::Security SmtpDialogue::securityOf(const QString& setting) {
+    const QString s = setting.trimmed().toLower();
+    if (s == u"starttls")
+        return Security::StartTls;
+    if (s == u"tls")
+        return Security::Tls;
+    return Security::None;
 }
 
 QString SmtpDialogue::domainOf(const QString& mailAddress) {
@@ -41,6 +79,13 @@ std::chrono::milliseconds SmtpDialogue::limit() const {
         return limits_.dataReply;
     case State::MailText:
         return limits_.mailTextReply;
+    case State::Ehlo:
+    case State::StartTls:
+    case State::TlsHandshake:
+    case State::EhloInTls:
+    case State::Auth:
+    case State::AuthLoginUser:
+    case State::AuthLoginPassword:
     case State::Helo:
     case State::MailFrom:
     case State::RcptTo:
@@ -76,7 +121,8 @@ SmtpDialogue::Actions SmtpDialogue::received(QByteArrayView bytes) {
 // The reply is complete: its final line's code decides.
 SmtpDialogue::Actions SmtpDialogue::accept() {
     const int code = reply_.code();
-    const QString replyText = QString::fromLatin1(reply_.lines().constLast()).trimmed();
+    const QList<QByteArray> lines = reply_.lines();
+    const QString replyText = QString::fromLatin1(lines.constLast()).trimmed();
     reply_.reset();
     const auto refuse = [this, code, &replyText] {
         if (code >= 500 && code <= 599 && result_ == Result::Open)
@@ -88,15 +134,62 @@ SmtpDialogue::Actions SmtpDialogue::accept() {
     case State::Greeting:
         if (code != 220)
             return refuse();
-        state_ = State::Helo;
-        a.command = commandLine(u"HELO " + domainOf(envelope_.mailAddress));
+        state_ = State::Ehlo;
+        a.command = commandLine(u"EHLO " + domainOf(envelope_.mailAddress));
         return a;
+    case State::Ehlo:
+        if ((code == 500 || code == 502) && security_ == Security::None) {
+            // A server of the designed kind: the designed HELO.
+            state_ = State::Helo;
+            a.command = commandLine(u"HELO " + domainOf(envelope_.mailAddress));
+            return a;
+        }
+        if (code != 250) {
+            if (security_ == Security::StartTls && (code == 500 || code == 502))
+                return failWith(Box{kNoStartTls, kErrorCaption, Prompts::Icon::Critical}, Result::Transient,
+                                replyText);
+            return refuse();
+        }
+        if (security_ == Security::StartTls) {
+            if (!offers(lines, "STARTTLS"))
+                return failWith(Box{kNoStartTls, kErrorCaption, Prompts::Icon::Critical}, Result::Transient,
+                                QStringLiteral("no STARTTLS offered"));
+            state_ = State::StartTls;
+            a.command = commandLine(QStringLiteral("STARTTLS"));
+            return a;
+        }
+        return afterHello(lines);
+    case State::StartTls:
+        if (code != 220)
+            return failWith(Box{kNoStartTls, kErrorCaption, Prompts::Icon::Critical}, Result::Transient,
+                            replyText);
+        state_ = State::TlsHandshake;
+        a.startTls = true;
+        return a;
+    case State::EhloInTls:
+        if (code != 250)
+            return refuse();
+        return afterHello(lines);
+    case State::AuthLoginUser:
+    case State::AuthLoginPassword:
+        if (code != 334)
+            return failWith(Box{kAuthFailed, kErrorCaption, Prompts::Icon::Critical}, Result::Permanent,
+                            replyText);
+        a.command = state_ == State::AuthLoginUser ? login_.user.toUtf8().toBase64() + "\r\n"
+                                                   : login_.password.toUtf8().toBase64() + "\r\n";
+        state_ = state_ == State::AuthLoginUser ? State::AuthLoginPassword : State::Auth;
+        return a;
+    case State::Auth:
+        if (code != 235)
+            return failWith(Box{kAuthFailed, kErrorCaption, Prompts::Icon::Critical}, Result::Permanent,
+                            replyText);
+        return mailFrom();
+    case State::TlsHandshake:
+        return {};
     case State::Helo:
         if (code != 250)
             return refuse();
-        state_ = State::MailFrom;
-        a.command = commandLine(u"MAIL FROM: <" + envelope_.mailAddress + u'>');
-        return a;
+        return mailFrom();
     case State::MailFrom:
         if (code != 250)
             return refuse();
@@ -141,9 +234,17 @@ std::optional<SmtpDialogue::Box> SmtpDialogue::failureBox() const {
     switch (state_) {
     case State::Connecting:
     case State::Greeting:
+    case State::Ehlo:
+    case State::StartTls:
+    case State::TlsHandshake:
+    case State::EhloInTls:
     case State::Helo:
     case State::MailFrom:
         return box(kServiceUnavailable);
+    case State::Auth:
+    case State::AuthLoginUser:
+    case State::AuthLoginPassword:
+        return box(kAuthFailed);
     case State::RcptTo:
         return box(kMailboxNotAvailable);
     case State::Data:
@@ -155,6 +256,58 @@ std::optional<SmtpDialogue::Box> SmtpDialogue::failureBox() const {
         break;
     }
     return std::nullopt;
+}
+
+// After EHLO (inside TLS when asked for): the login when there is a user, then MAIL FROM.
+SmtpDialogue::Actions SmtpDialogue::afterHello(const QList<QByteArray>& ehloLines) {
+    if (login_.user.isEmpty())
+        return mailFrom();
+    if (!encrypted_)
+        return failWith(Box{kLoginNeedsTls, kErrorCaption, Prompts::Icon::Critical}, Result::Transient,
+                        QStringLiteral("login asked for without TLS"));
+    Actions a;
+    if (offersAuth(ehloLines, "PLAIN")) {
+        state_ = State::Auth;
+        const QByteArray plain = '\0' + login_.user.toUtf8() + '\0' + login_.password.toUtf8();
+        a.command = "AUTH PLAIN " + plain.toBase64() + "\r\n";
+        return a;
+    }
+    if (offersAuth(ehloLines, "LOGIN")) {
+        state_ = State::AuthLoginUser;
+        a.command = commandLine(QStringLiteral("AUTH LOGIN"));
+        return a;
+    }
+    return failWith(Box{kAuthFailed, kErrorCaption, Prompts::Icon::Critical}, Result::Permanent,
+                    QStringLiteral("the server offers neither AUTH PLAIN nor AUTH LOGIN"));
+}
+
+SmtpDialogue::Actions SmtpDialogue::mailFrom() {
+    state_ = State::MailFrom;
+    Actions a;
+    a.command = commandLine(u"MAIL FROM: <" + envelope_.mailAddress + u'>');
+    return a;
+}
+
+SmtpDialogue::Actions SmtpDialogue::encrypted() {
+    if (state_ != State::TlsHandshake)
+        return {};
+    encrypted_ = true;
+    state_ = State::EhloInTls;
+    Actions a;
+    a.command = commandLine(u"EHLO " + domainOf(envelope_.mailAddress));
+    return a;
+}
+
+SmtpDialogue::Actions SmtpDialogue::tlsFailed(const QString& reason) {
+    return abort(Box{kCertificate + reason, kErrorCaption, Prompts::Icon::Critical}, u"TLS: " + reason);
+}
+
+// A failure with a box of its own: QUIT, close.
+SmtpDialogue::Actions SmtpDialogue::failWith(const Box& box, Result result, const QString& why) {
+    settle(result, why);
+    Actions a = fail(why);
+    a.box = box;
+    return a;
 }
 
 void SmtpDialogue::settle(Result result, const QString& why) {

@@ -22,8 +22,10 @@ struct SmtpLimits {
 };
 
 // The SMTP dialogue of one forwarded mail, without the socket: it is told what happened (connected,
-// bytes received, the connection lost, a limit passed, a send failed) and answers with what to do
-// (send a command or the mail text, show a box, close). The minimal sequence: greeting, HELO,
+// bytes received, the connection encrypted, the connection lost, a limit passed, a send failed) and
+// answers with what to do (send a command or the mail text, start TLS, show a box, close). The
+// sequence: greeting, EHLO (HELO when the server refuses EHLO with 500 or 502), with "starttls"
+// STARTTLS and EHLO again inside TLS, with a user AUTH PLAIN or LOGIN (only inside TLS), then
 // MAIL FROM, RCPT TO, DATA, the mail text, QUIT. A failure shows the box of the state it happened
 // in and ends the session cleanly: QUIT while the connection is open, then close.
 class SmtpDialogue final {
@@ -32,6 +34,13 @@ public:
     enum class State : qint16 {
         Connecting = 10,
         Greeting = 1100,
+        Ehlo = 1101,
+        StartTls = 1102,
+        TlsHandshake = 1103,
+        EhloInTls = 1104,
+        Auth = 1105,          // AUTH PLAIN sent, or the password of AUTH LOGIN
+        AuthLoginUser = 1106, // AUTH LOGIN sent
+        AuthLoginPassword = 1107,
         Helo = 1110,
         MailFrom = 1120,
         RcptTo = 1200,
@@ -55,6 +64,7 @@ public:
     };
 
     struct Actions {
+        bool startTls = false; // begin TLS on the connection now (after the server's 220 to STARTTLS)
         QByteArray command;    // a command line, CR LF included (SendCommand)
         QByteArray mailBuffer; // the encoded mail text (SendMailBuffer)
         std::optional<Box> box;
@@ -68,10 +78,27 @@ public:
         QString recipient;   // RCPT TO
     };
 
-    // `composeMailBuffer` is called when the server has accepted DATA and gives the bytes to send.
-    SmtpDialogue(Envelope envelope, std::function<QByteArray()> composeMailBuffer, SmtpLimits limits = {});
+    // How the connection is protected: "none" (the designed plain dialogue), "starttls" (STARTTLS
+    // after EHLO; a server that does not offer it fails the mail) or "tls" (TLS from the first byte).
+    enum class Security { None, StartTls, Tls };
+    static Security securityOf(const QString& setting);
 
+    // The login; an empty user logs in never.
+    struct Login {
+        QString user;
+        QString password;
+    };
+
+    // `composeMailBuffer` is called when the server has accepted DATA and gives the bytes to send.
+    SmtpDialogue(Envelope envelope, std::function<QByteArray()> composeMailBuffer, SmtpLimits limits = {},
+                 Security security = Security::None, Login login = {});
+
+    // The connection is made (with "tls": made and encrypted).
     Actions connected();
+    // TLS, begun after STARTTLS, is in place.
+    Actions encrypted();
+    // TLS could not be set up: the server's certificate failed its check, or the handshake failed.
+    Actions tlsFailed(const QString& reason);
     Actions received(QByteArrayView bytes);
     // The connection could not be made, or the server closed or reset it.
     Actions connectionLost();
@@ -93,6 +120,7 @@ public:
 
     State state() const { return state_; }
     bool ended() const { return state_ == State::Ended; }
+    Security security() const { return security_; }
     // How long the current state may wait.
     std::chrono::milliseconds limit() const;
 
@@ -102,6 +130,9 @@ public:
 private:
     Actions accept();
     Actions fail(const QString& why);
+    Actions failWith(const Box& box, Result result, const QString& why);
+    Actions afterHello(const QList<QByteArray>& ehloLines);
+    Actions mailFrom();
     Actions abort(std::optional<Box> box, const QString& why);
     void settle(Result result, const QString& why);
     std::optional<Box> failureBox() const;
@@ -110,6 +141,9 @@ private:
     Envelope envelope_;
     std::function<QByteArray()> composeMailBuffer_;
     SmtpLimits limits_;
+    Security security_;
+    Login login_;
+    bool encrypted_ = false;
     State state_ = State::Connecting;
     SmtpReplyReader reply_;
     Result result_ = Result::Open;

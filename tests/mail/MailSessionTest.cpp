@@ -1,5 +1,6 @@
 #include "MailTestKit.h"
 
+#include "mail/MailText.h"
 #include "mail/SmtpReplyReader.h"
 #include "mail/SocketErrorText.h"
 
@@ -38,7 +39,7 @@ Script scriptStallingAt(size_t turn) {
 enum Turn : size_t { AtGreeting, AtHelo, AtMailFrom, AtRcpt, AtData, AtMailText, AtQuit };
 
 // What the server receives from the program for the page "&12&Hi" to the alias 12.
-const QByteArray kHelo = "HELO example.jp\r\n";
+const QByteArray kHelo = "EHLO example.jp\r\n";
 const QByteArray kMailFrom = "MAIL FROM: <taro@example.jp>\r\n";
 const QByteArray kRcpt = "RCPT TO: <hanako@example.com>\r\n";
 const QByteArray kData = "DATA\r\n";
@@ -47,8 +48,14 @@ const QByteArray kMailText = "To: hanako@example.com\r\n"
                              "Subject: \r\n"
                              "X-Sender: <Vorlix Ver2.0> \r\n"
                              "X-Mailer: <Vorlix Ver2.0> \r\n"
-                             "Date: Sun 20 Dec 2026 10:30:00\r\n"
+                             "Date: " +
+                             mailtext::mailDate(QDateTime(QDate(2026, 12, 20), QTime(10, 30, 0))).toLatin1() +
+                             "\r\n"
                              "Reply-To: taro@example.jp\r\n"
+                             "MIME-Version: 1.0\r\n"
+                             "Content-Type: text/plain; charset=ISO-2022-JP\r\n"
+                             "Content-Transfer-Encoding: 7bit\r\n"
+                             "Message-ID: <id@example.jp>\r\n"
                              "\r\n"
                              "\x1B$B#H#i" +
                              QByteArray("!!").repeated(95) + "\x1B(J\r\n.\r\n";
@@ -78,20 +85,25 @@ TEST(MailSession, SendsTheWholeDialogueByteForByteAndCloses) {
     struct Case {
         const char* name;
         Script script;
+        QByteArray sent = kHappy;
     };
     const QByteArray multiLineGreeting = "220-mail.example ESMTP\r\n220 ready\r\n";
     Script splitGreeting = happyScript();
     splitGreeting[AtGreeting] = {multiLineGreeting, {multiLineGreeting.indexOf("220 ")}};
+    // A server of the designed kind knows no EHLO: HELO, then the designed dialogue.
+    Script heloOnly = happyScript();
+    heloOnly.insert(heloOnly.begin() + AtHelo, Step{"502 5.5.1 command not implemented\r\n"});
     const Case cases[] = {
         {"one-line greeting", happyScript()},
         {"multi-line greeting split over two receives", splitGreeting},
+        {"EHLO refused with 502: HELO", heloOnly, "EHLO example.jp\r\nHELO example.jp\r\n" + kHappy.mid(kHelo.size())},
     };
     for (const Case& c : cases) {
         ScriptedSmtpServer server({c.script});
         SessionRig rig;
         rig.start(server.port()).ForwardIfMail(page(u"&12&Hi"_s));
         ASSERT_TRUE(rig.settle(server)) << c.name;
-        EXPECT_EQ(server.received(0), kHappy) << c.name;
+        EXPECT_EQ(mailtest::fixedMessageId(server.received(0)), c.sent) << c.name;
         EXPECT_TRUE(rig.notices.shown.empty()) << c.name;
     }
 }
@@ -105,15 +117,15 @@ TEST(MailSession, HeloAndEnvelopeTakeTheirValuesOnOneLine) {
     };
     const Case cases[] = {
         {"address without @ is HELO's domain whole", u"taro"_s, "1\r\n\"12\"\r\n\"h@x\"\r\n",
-         "HELO taro\r\nMAIL FROM: <taro>\r\nRCPT TO: <h@x>\r\n"},
+         "EHLO taro\r\nMAIL FROM: <taro>\r\nRCPT TO: <h@x>\r\n"},
         {"domain after the first @", u"a@b@c"_s, "1\r\n\"12\"\r\n\"h@x\"\r\n",
-         "HELO b@c\r\nMAIL FROM: <a@b@c>\r\nRCPT TO: <h@x>\r\n"},
+         "EHLO b@c\r\nMAIL FROM: <a@b@c>\r\nRCPT TO: <h@x>\r\n"},
         {"line ends in the setting are left out", u"taro@example.jp\r\nRSET"_s, "1\r\n\"12\"\r\n\"h@x\"\r\n",
-         "HELO example.jpRSET\r\nMAIL FROM: <taro@example.jpRSET>\r\nRCPT TO: <h@x>\r\n"},
+         "EHLO example.jpRSET\r\nMAIL FROM: <taro@example.jpRSET>\r\nRCPT TO: <h@x>\r\n"},
         {"line ends in address.dat are left out", u"t@e"_s, "1\r\n\"12\"\r\n\"h@x\r\nDATA\"\r\n",
-         "HELO e\r\nMAIL FROM: <t@e>\r\nRCPT TO: <h@xDATA>\r\n"},
+         "EHLO e\r\nMAIL FROM: <t@e>\r\nRCPT TO: <h@xDATA>\r\n"},
         {"unknown alias goes to None", u"t@e"_s, "1\r\n\"13\"\r\n\"h@x\"\r\n",
-         "HELO e\r\nMAIL FROM: <t@e>\r\nRCPT TO: <None>\r\n"},
+         "EHLO e\r\nMAIL FROM: <t@e>\r\nRCPT TO: <None>\r\n"},
     };
     for (const Case& c : cases) {
         ScriptedSmtpServer server({happyScript()});
@@ -144,7 +156,7 @@ void runFailures(const std::vector<FailureCase>& cases, SmtpLimits limits = {}) 
         rig.start(server.port(), limits).ForwardIfMail(page(u"&12&Hi"_s));
         ASSERT_TRUE(rig.settle(server)) << c.name;
         rig.expectErrorBox(c.box, c.name);
-        EXPECT_EQ(server.received(0), c.received) << c.name;
+        EXPECT_EQ(mailtest::fixedMessageId(server.received(0)), c.received) << c.name;
     }
 }
 
@@ -158,7 +170,7 @@ TEST(MailSession, RefusalShowsTheBoxOfItsStateThenQuits) {
         {"greeting over 100 lines",
          scriptFailingAt(AtGreeting, {QByteArray("220-x\r\n").repeated(100) + "220 x\r\n"}), kQuit,
          kServiceUnavailable},
-        {"HELO refused", scriptFailingAt(AtHelo, {"501 5.5.4 bad\r\n"}), kHelo + kQuit, kServiceUnavailable},
+        {"EHLO refused with 501", scriptFailingAt(AtHelo, {"501 5.5.4 bad\r\n"}), kHelo + kQuit, kServiceUnavailable},
         {"MAIL FROM refused", scriptFailingAt(AtMailFrom, {"550 5.7.1 sender refused\r\n"}),
          kHelo + kMailFrom + kQuit, kServiceUnavailable},
         {"RCPT TO refused", scriptFailingAt(AtRcpt, {"550 5.1.1 <hanako@example.com>: unknown\r\n"}),
@@ -253,7 +265,7 @@ TEST(MailSession, AcceptsRepliesCutAtEveryBytePosition) {
     ASSERT_TRUE(rig.settle(server, 120000));
     ASSERT_EQ(server.connectionCount(), static_cast<int>(scripts.size()));
     for (int i = 0; i < server.connectionCount(); ++i)
-        EXPECT_EQ(server.received(i), kHappy) << "connection " << i;
+        EXPECT_EQ(mailtest::fixedMessageId(server.received(i)), kHappy) << "connection " << i;
     EXPECT_TRUE(rig.notices.shown.empty());
 }
 

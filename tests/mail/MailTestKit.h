@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QRegularExpression>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -37,6 +38,15 @@ inline void writeFile(const QString& folder, const QString& name, const QByteArr
 inline QByteArray readFile(const QString& folder, const QString& name) {
     QFile f(QDir(folder).filePath(name));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The mail with its Message-ID's unique part replaced by "id", so that it compares byte for byte.
+inline QString fixedMessageId(QString mail) {
+    static const QRegularExpression id(QStringLiteral("Message-ID: <[^@>]*@"));
+    return mail.replace(id, QStringLiteral("Message-ID: <id@"));
+}
+inline QByteArray fixedMessageId(const QByteArray& mail) {
+    return fixedMessageId(QString::fromLatin1(mail)).toLatin1();
 }
 
 // Decodes ISO-2022-JP with the system's converter (glibc iconv), independently of the program's

@@ -153,12 +153,15 @@ TEST(MailBodyText, LineEndsBecomeCrLfAndTheRestFullWidth) {
         EXPECT_EQ(mailBodyText(c.in), c.out) << qPrintable(c.in);
 }
 
-TEST(MailDate, IsEnglishWhateverTheLocale) {
+TEST(MailDate, IsEnglishWithTheZoneWhateverTheLocale) {
     const QLocale before;
     QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
-    EXPECT_EQ(mailDate(QDateTime(QDate(2026, 12, 20), QTime(10, 30, 5))), u"Sun 20 Dec 2026 10:30:05");
-    EXPECT_EQ(mailDate(QDateTime(QDate(2027, 1, 4), QTime(9, 5, 0))), u"Mon 4 Jan 2027 09:05:00");
-    EXPECT_EQ(mailDate(QDateTime(QDate(2027, 5, 1), QTime(23, 59, 59))), u"Sat 1 May 2027 23:59:59");
+    const auto at = [](QDate d, QTime t, int offsetMinutes) {
+        return QDateTime(d, t, Qt::OffsetFromUTC, offsetMinutes * 60);
+    };
+    EXPECT_EQ(mailDate(at(QDate(2026, 12, 20), QTime(10, 46, 39), 9 * 60)), u"Sun, 20 Dec 2026 10:46:39 +0900");
+    EXPECT_EQ(mailDate(at(QDate(2027, 1, 4), QTime(9, 5, 0), 0)), u"Mon, 4 Jan 2027 09:05:00 +0000");
+    EXPECT_EQ(mailDate(at(QDate(2027, 5, 1), QTime(23, 59, 59), -(3 * 60 + 30))), u"Sat, 1 May 2027 23:59:59 -0330");
     QLocale::setDefault(before);
 }
 
@@ -176,14 +179,18 @@ const QString kHeader = u"To: hanako@example.com\r\n"
                         u"Subject: \r\n"
                         u"X-Sender: <Vorlix Ver2.0> \r\n"
                         u"X-Mailer: <Vorlix Ver2.0> \r\n"
-                        u"Date: Sun 20 Dec 2026 10:30:00\r\n"
+                        u"Date: "_s + mailDate(QDateTime(QDate(2026, 12, 20), QTime(10, 30, 0))) + u"\r\n"
                         u"Reply-To: taro@example.jp\r\n"
+                        u"MIME-Version: 1.0\r\n"
+                        u"Content-Type: text/plain; charset=ISO-2022-JP\r\n"
+                        u"Content-Transfer-Encoding: 7bit\r\n"
+                        u"Message-ID: <id@example.jp>\r\n"
                         u"\r\n"_s;
 
 TEST(ComposeMailText, WithoutSignatureEndsWithTheBodyAndTheDotLine) {
     ComposerRig rig;
     mailtest::writeFile(rig.dir.path(), QStringLiteral("signature.dat"), "ignored\r\n");
-    EXPECT_EQ(rig.composer.ComposeMailText(QStringLiteral("hanako@example.com"), QStringLiteral("Hi  ")),
+    EXPECT_EQ(mailtest::fixedMessageId(rig.composer.ComposeMailText(QStringLiteral("hanako@example.com"), QStringLiteral("Hi  "))),
               kHeader + u"Ｈｉ　　\r\n.\r\n");
 }
 
@@ -193,14 +200,14 @@ TEST(ComposeMailText, WithSignatureAppendsItsLinesAfterAnEmptyLine) {
     // Shift_JIS, a lone CR ending the first line, the last line without a line end.
     mailtest::writeFile(rig.dir.path(), QStringLiteral("signature.dat"),
                         cp932::encode(u"山田 太郎\r-- \r\n\r\nｶﾀｶﾅ 090-1234"_s).bytes);
-    EXPECT_EQ(rig.composer.ComposeMailText(QStringLiteral("hanako@example.com"), QStringLiteral("Hi")),
+    EXPECT_EQ(mailtest::fixedMessageId(rig.composer.ComposeMailText(QStringLiteral("hanako@example.com"), QStringLiteral("Hi"))),
               kHeader + u"Ｈｉ\r\n\r\n山田 太郎\r\n-- \r\n\r\nｶﾀｶﾅ 090-1234\r\n\r\n.\r\n");
 }
 
 TEST(ComposeMailText, MissingSignatureFileIsAnEmptySignature) {
     ComposerRig rig;
     rig.signature = 1;
-    EXPECT_EQ(rig.composer.ComposeMailText(QStringLiteral("hanako@example.com"), QStringLiteral("Hi")),
+    EXPECT_EQ(mailtest::fixedMessageId(rig.composer.ComposeMailText(QStringLiteral("hanako@example.com"), QStringLiteral("Hi"))),
               kHeader + u"Ｈｉ\r\n\r\n\r\n.\r\n");
 }
 
@@ -232,8 +239,8 @@ TEST(ComposeMailText, HeaderValuesCannotBreakTheirLines) {
 
 TEST(MailBuffer, IsTheComposedTextInIso2022Jp) {
     ComposerRig rig;
-    const QByteArray bytes =
-        rig.composer.MailBuffer(QStringLiteral("hanako@example.com"), QStringLiteral("今日は遅れます"));
+    const QByteArray bytes = mailtest::fixedMessageId(
+        rig.composer.MailBuffer(QStringLiteral("hanako@example.com"), QStringLiteral("今日は遅れます")));
     EXPECT_TRUE(bytes.startsWith(cp932::encode(kHeader).bytes));
     EXPECT_TRUE(bytes.endsWith(QByteArray(kToSingleByte + "\r\n.\r\n")));
     EXPECT_EQ(iconvDecode("ISO-2022-JP", bytes), kHeader + u"今日は遅れます\r\n.\r\n");
