@@ -42,11 +42,12 @@ frmIndex::frmIndex(FavoritesTable& favorites, QTreeWidget& tree, QString path, P
 
     // Fixed pitch, so that rows padded by bytes line up under the headings. Every row ends in the
     // blanks of its keyword column, wider than the list: a row that runs longer is cut at the edge,
-    // with no horizontal scroll bar that would only scroll those blanks into view.
+    // with no horizontal scroll bar that would only scroll those blanks into view and no ellipsis.
     IndexList = new QListWidget(this);
     IndexList->setObjectName(QStringLiteral("IndexList"));
     IndexList->setFont(designedFont(fontnames::Gothic, 9.75));
     IndexList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    IndexList->setTextElideMode(Qt::ElideNone);
     IndexList->setGeometry(twips::rect(285, 465, 4170, 2010));
 
     Label1 = label(this, QStringLiteral("Label1"), QStringLiteral("ﾁｬﾈﾙ名"), heading, 345, 2700, 975, 240);

@@ -4,6 +4,7 @@
 #include "channels/Favorites.h"
 #include "editors/frmIndex.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -74,8 +75,18 @@ TEST(FavoritesEditor, OpensWithTheRowsOfTheFilePaddedByShiftJisBytes) {
     EXPECT_TRUE(rig.window->NewChannel->isEnabled());
     EXPECT_TRUE(rig.window->EditMode.isEmpty());
     EXPECT_EQ(rig.favorites.FavoriteCount, 2);
-    // The trailing blanks of the rows bring up no scroll bar that eats into the list.
+    // The trailing blanks of the rows bring up no scroll bar that eats into the list, and the rows
+    // are cut at its edge: nothing is drawn at the right end of a row, where only blanks reach.
     EXPECT_FALSE(rig.window->IndexList->horizontalScrollBar()->isVisible());
+    QWidget* view = rig.window->IndexList->viewport();
+    const QImage shown = view->grab().toImage();
+    const QRect row = rig.window->IndexList->visualItemRect(rig.window->IndexList->item(1));
+    const QRgb background = shown.pixel(view->width() - 2, row.center().y());
+    int drawn = 0;
+    for (int x = view->width() - 24; x < view->width(); ++x)
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            drawn += shown.pixel(x, y) != background;
+    EXPECT_EQ(drawn, 0);
 }
 
 TEST(FavoritesEditor, OpeningWithoutAFileCreatesItWithTheQuotedZero) {
