@@ -56,7 +56,8 @@ public:
 
     // Up to `most` bytes: a length byte, then that many bytes (fewer at the end of the input).
     std::string takeBytes(std::size_t most) {
-        const std::size_t n = std::min<std::size_t>(takeIn<std::size_t>(0, most), remaining());
+        const std::size_t wanted = takeIn<std::size_t>(0, most); // before remaining() is read
+        const std::size_t n = std::min(wanted, remaining());
         std::string bytes(reinterpret_cast<const char*>(data_ + at_), n);
         at_ += n;
         return bytes;
