@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 
 #include <mutex>
+#include <thread>
 #include <vector>
 
 // A clock whose time the test sets; pauses advance it instead of waiting.
@@ -16,9 +17,13 @@ public:
         return now_;
     }
     void sleep(std::chrono::milliseconds duration) override {
-        const std::lock_guard lock(mutex_);
-        sleeps.push_back(duration);
-        now_ = now_.addMSecs(duration.count());
+        {
+            const std::lock_guard lock(mutex_);
+            sleeps.push_back(duration);
+            now_ = now_.addMSecs(duration.count());
+        }
+        if (realPause.count() > 0)
+            std::this_thread::sleep_for(realPause);
     }
     void set(QDateTime t) {
         const std::lock_guard lock(mutex_);
@@ -26,6 +31,9 @@ public:
     }
 
     std::vector<std::chrono::milliseconds> sleeps;
+    // How long each pause really takes, for tests that must catch the card's thread in the middle of
+    // a sequence; none by default.
+    std::chrono::milliseconds realPause{0};
 
 private:
     mutable std::mutex mutex_;
