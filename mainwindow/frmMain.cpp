@@ -18,6 +18,7 @@
 #include "print/ChannelPrinter.h"
 #include "store/BusyCursor.h"
 #include "store/ListWidgetLines.h"
+#include "store/MessageLineDelegate.h"
 #include "store/MessageList.h"
 #include "store/MessageStore.h"
 #include "ui/Fonts.h"
@@ -130,6 +131,8 @@ void frmMain::createControls() {
     List1->setFont(designedFont(fontnames::Gothic, 9.75));
     List1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     List1->setTextElideMode(Qt::ElideNone);
+    // Every line is laid out once and the rows are of one height: a fill paints at the list's floor.
+    List1->setItemDelegate(new MessageLineDelegate(List1));
     {
         QPalette pal = List1->palette();
         pal.setColor(QPalette::Base, QColor(255, 192, 255));

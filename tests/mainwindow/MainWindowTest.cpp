@@ -23,6 +23,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QStyledItemDelegate>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -347,6 +348,36 @@ TEST(MainWindowPictures, AreClearDistinctPicturesOf16Pixels) {
 TEST(MainWindowPictures, TheWindowShowsItsIcon) {
     Window w;
     EXPECT_EQ(w.window->windowIcon().pixmap(32).toImage(), Pictures::windowIcon().pixmap(32).toImage());
+}
+
+} // namespace
+
+namespace {
+
+// The list's own painter draws what the style's item painter draws: the same rows, the same text in
+// the same place, the selected line highlighted.
+TEST(MessageListPainting, LooksAsTheStylesItemPainterDrawsIt) {
+    Window w({QStringLiteral("会議は三時から第二会議室で"), QStringLiteral("ABC 123 xyz"),
+              QStringLiteral("&ﾀﾛｳ&明日の予定")});
+    QListWidget& list = *w.window->List1;
+    ASSERT_EQ(list.currentRow(), 2);
+    const int rowHeight = list.sizeHintForRow(0);
+    const QImage ours = list.viewport()->grab().toImage();
+    QAbstractItemDelegate* own = list.itemDelegate();
+    QStyledItemDelegate styles;
+    list.setItemDelegate(&styles);
+    EXPECT_EQ(list.sizeHintForRow(0), rowHeight);
+    const QImage theirs = list.viewport()->grab().toImage();
+    list.setItemDelegate(own);
+    ASSERT_EQ(ours.size(), theirs.size());
+    // Text drawn from a kept layout may fall on other subpixels than text laid out afresh: a few
+    // pixels at glyph edges may differ, no more.
+    int differing = 0;
+    for (int y = 0; y < ours.height(); ++y)
+        for (int x = 0; x < ours.width(); ++x)
+            if (ours.pixel(x, y) != theirs.pixel(x, y))
+                ++differing;
+    EXPECT_LT(differing, ours.width() * ours.height() / 200) << differing;
 }
 
 } // namespace
