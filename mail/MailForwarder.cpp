@@ -183,9 +183,14 @@ void MailForwarder::tryNext() {
 
 void MailForwarder::startSession(Entry& entry) {
     currentId_ = entry.mail.id;
-    SmtpDialogue dialogue(
-        {entry.mail.sender, entry.mail.recipient}, [this] { return textGoesOut(); }, delivery_.limits);
-    current_ = new MailSession(settings_.Server, delivery_.port, std::move(dialogue), notices_, this);
+    SmtpDialogue dialogue({entry.mail.sender, entry.mail.recipient}, [this] { return textGoesOut(); },
+                          delivery_.limits, SmtpDialogue::securityOf(settings_.MailSecurity),
+                          {settings_.MailUser.trimmed(), password_});
+    // "MailPort" when the settings give one, else the port the forwarder was built with.
+    const quint16 port = settings_.MailPort > 0 && settings_.MailPort <= 65535
+                             ? static_cast<quint16>(settings_.MailPort)
+                             : delivery_.port;
+    current_ = new MailSession(settings_.Server, port, std::move(dialogue), notices_, this);
     current_->setReportsFailure(!entry.reported);
     connect(current_, &MailSession::ended, this, &MailForwarder::sessionEnded);
     current_->StartMailSession();

@@ -85,6 +85,7 @@ struct ForwarderRig {
     NoticeRecorder notices;
 
     QString outboxFolder() const { return QDir(dir.path()).filePath(QStringLiteral("outbox")); }
+    QString log() const { return QString::fromUtf8(readFile(outboxFolder(), QStringLiteral("mail.log"))); }
     FakeClock clock{QDateTime(QDate(2026, 12, 20), QTime(10, 30, 0))};
     std::unique_ptr<MailForwarder> forwarder;
 

@@ -78,7 +78,6 @@ struct OutboxRig : mailtest::ForwarderRig {
     QStringList files(const QString& sub = {}) const {
         return QDir(QDir(outboxFolder()).filePath(sub)).entryList({u"*.mail"_s}, QDir::Files, QDir::Name);
     }
-    QString log() const { return QString::fromUtf8(mailtest::readFile(outboxFolder(), u"mail.log"_s)); }
 };
 
 TEST(Outbox, RetriesFollowTheirIntervals) {
