@@ -1,9 +1,11 @@
 // A click on the channel of every message of a full card in the main window, against its baseline:
-// filling the same list widget, List1, with the same 411 lines ready-made. The click reads the card
-// again through its driver (the refresh command and MESSAGE.DAT), runs the channel's filter, refills
-// List1 and selects and draws the newest message; the card's fixed pauses pass on a fake clock.
-// Both end with the window's pending layout and painting done. The goal: the click costs at most
-// twice the fill.
+// filling a bare QListWidget of List1's size and font, with uniform item sizes, with the same 411
+// lines ready-made and painting it. The click reads the card again through the card queue and its
+// driver (the refresh command, which makes the simulated card rewrite MESSAGE.DAT, and the file),
+// runs the channel's filter, refills List1 and selects and draws the newest message; the card's
+// fixed pauses pass on a fake clock. BM_SimulatedCardRefresh is the simulator's share of the click:
+// the click without it is the click less that figure. All end with the pending layout and painting
+// done. The goal: the click costs at most 1.2 times the bare fill.
 #include "FakeClock.h"
 #include "FolderVolumeLabels.h"
 #include "FullSimCard.h"
@@ -86,13 +88,33 @@ void BM_ChannelClick(benchmark::State& state) {
 }
 BENCHMARK(BM_ChannelClick)->Unit(benchmark::kMicrosecond);
 
-// The list widget's own share: the lines added and shown with the newest one selected, as a fill
-// leaves the list (without a selection the view would not even paint them). Its signals are
-// blocked, so no message is drawn and nothing is read.
+// The simulated card's share of a click: one refresh command through another connection to the same
+// card, which rewrites MESSAGE.DAT as the card does at every reading.
+void BM_SimulatedCardRefresh(benchmark::State& state) {
+    FullCard& c = fullCard();
+    SystemCardDevice device{c.drives};
+    FakeClock clock;
+    CardConnection second{device, clock};
+    second.allocateBuffers();
+    second.openDriver();
+    for (auto _ : state)
+        second.SendPagerCommand(CardConnection::RefreshFileCommand, CardConnection::RefreshSubCode, 0,
+                                CardConnection::Pause::Short);
+    second.releaseBuffers();
+    second.closeDriver();
+}
+BENCHMARK(BM_SimulatedCardRefresh)->Unit(benchmark::kMicrosecond);
+
+// The floor: a bare list widget with uniform item sizes, of List1's size and font, filled with the
+// same lines and shown with the newest one selected, as a fill leaves the list.
 void BM_FillReadyMadeLinesBaseline(benchmark::State& state) {
     FullCard& c = fullCard();
-    QListWidget& list = *c.window->List1;
-    const QSignalBlocker quiet(&list);
+    QListWidget list;
+    list.setUniformItemSizes(true);
+    list.setFont(c.window->List1->font());
+    list.resize(c.window->List1->size());
+    list.show();
+    QCoreApplication::processEvents();
     for (auto _ : state) {
         list.clear();
         list.addItems(c.readyMade);

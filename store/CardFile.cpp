@@ -3,6 +3,7 @@
 #include "text/Cp932.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstring>
 
 QString MessageRecord::trimmedText() const {
@@ -28,11 +29,19 @@ void decodeSlotText(QByteArrayView field, QString& text) {
     const qsizetype limit = std::min<qsizetype>(field.size(), kTextField);
     const void* nul = std::memchr(data, 0, static_cast<size_t>(limit));
     qsizetype length = nul ? static_cast<const char*>(nul) - data : std::min<qsizetype>(limit, 100);
-    // Decoded in place: a record's text keeps its buffer from one reading to the next.
-    text.resize(MessageRecord::kTextLength);
-    char16_t* out = reinterpret_cast<char16_t*>(text.data());
-    const qsizetype written = cp932::decodeInto(QByteArrayView(data, length), out);
-    std::fill(out + written, out + MessageRecord::kTextLength, u' ');
+    // Decoded beside the record first: a text that has not changed since the last reading is left as
+    // it is, so the copies that the channel view and the list share are not copied apart, and a
+    // changed one is written in place when nothing else shares its buffer.
+    char16_t decoded[MessageRecord::kTextLength];
+    const qsizetype written = cp932::decodeInto(QByteArrayView(data, length), decoded);
+    std::fill(decoded + written, decoded + MessageRecord::kTextLength, u' ');
+    const QStringView fresh(decoded, MessageRecord::kTextLength);
+    if (text == fresh)
+        return;
+    if (text.size() == MessageRecord::kTextLength && text.isDetached())
+        std::copy(decoded, decoded + MessageRecord::kTextLength, reinterpret_cast<char16_t*>(text.data()));
+    else
+        text = fresh.toString();
 }
 
 int parseCardFile(QByteArrayView file, CardFileHeader& header, std::vector<MessageRecord>& table) {
@@ -47,8 +56,9 @@ int parseCardFile(QByteArrayView file, CardFileHeader& header, std::vector<Messa
     const qsizetype slotsInFile = (file.size() - kHeaderSize) / kSlotSize;
     const int wanted = std::min<int>(std::max<int>(header.MessageCount(), 0),
                                      std::min<int>(kMessageTableSize, static_cast<int>(table.size())));
-    // A slot can be visited once; the chain can name at most 32767 slots.
-    std::vector<bool> visited(static_cast<size_t>(std::min<qsizetype>(slotsInFile, 32767)) + 1, false);
+    // A slot can be visited once; the chain can name at most 32767 slots. Kept on the stack: a
+    // reading makes no containers of its own.
+    std::bitset<32768> visited;
 
     int slot = header.FirstSlot();
     int read = 0;
