@@ -15,6 +15,25 @@ namespace {
 constexpr char16_t kDefaultChar = u'\u30FB';
 constexpr char16_t kNone = 0xFFFF; // no character at this code
 
+// The characters that the JIS X 0208 table of EUC-JP and ISO-2022-JP, and the input methods of
+// systems other than Windows, give for JIS characters that Windows reads as other code points: the
+// wave dash typed as 〜 is the character Windows reads as ～. Each is written with the code of its
+// JIS character, so text typed on such a system reaches the card's code page as the user sees it;
+// reading that code gives the Windows character.
+struct JisVariant {
+    char16_t ch;
+    quint16 code;
+};
+constexpr JisVariant kJisVariants[] = {
+    {u'\u301C', 0x8160}, // WAVE DASH; Windows reads U+FF5E FULLWIDTH TILDE
+    {u'\u2016', 0x8161}, // DOUBLE VERTICAL LINE; U+2225 PARALLEL TO
+    {u'\u2212', 0x817C}, // MINUS SIGN; U+FF0D FULLWIDTH HYPHEN-MINUS
+    {u'\u2014', 0x815C}, // EM DASH; U+2015 HORIZONTAL BAR
+    {u'\u00A2', 0x8191}, // CENT SIGN; U+FFE0
+    {u'\u00A3', 0x8192}, // POUND SIGN; U+FFE1
+    {u'\u00AC', 0x81CA}, // NOT SIGN; U+FFE2
+};
+
 bool leadByte(unsigned b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 bool trailByte(unsigned b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
 
@@ -114,6 +133,9 @@ struct Tables {
                 if (ch != kNone && encode[ch] == 0)
                     encode[ch] = static_cast<quint16>(lead << 8 | trail);
             }
+        for (const JisVariant& v : kJisVariants)
+            if (encode[v.ch] == 0)
+                encode[v.ch] = v.code;
     }
 };
 

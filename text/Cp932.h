@@ -29,7 +29,9 @@ struct Encoded {
 };
 
 // Encodes with the code Windows chooses where a character has several: the lowest code, except that
-// the NEC-selected IBM extension rows (lead bytes 0xED and 0xEE) are only ever read.
+// the NEC-selected IBM extension rows (lead bytes 0xED and 0xEE) are only ever read. The characters
+// other systems give for the JIS characters that Windows reads differently (〜 U+301C for ～, − U+2212
+// for －, — U+2014 for ―, ‖ U+2016 for ∥, ¢ £ ¬ for ￠ ￡ ￢) are written with those characters' codes.
 Encoded encode(QStringView text);
 
 // True when the character can be written in code page 932.

@@ -261,6 +261,20 @@ TEST(SignatureEditor, WithoutAFileOpensEmptyAndOkCreatesIt) {
     EXPECT_EQ(readBytes(rig.path), sjis(u"山田 太郎\r\nyamada@example.jp\r\n090\r\n"_s));
 }
 
+// An input method here types the wave dash as 〜 (U+301C) and the minus as − (U+2212): the same JIS
+// characters as ～ and －, so they are saved with those codes and not refused.
+TEST(SignatureEditor, SavesTheWaveDashAndMinusThatInputMethodsHereType) {
+    SignRig rig;
+    rig.open();
+    rig.typeAtEnd(u"受付 9時〜17時\n気温 −3℃"_s);
+    click(rig.window->Command1);
+    EXPECT_TRUE(rig.prompts.shown.empty());
+    EXPECT_TRUE(rig.closed());
+    const QByteArray saved = readBytes(rig.path);
+    EXPECT_EQ(saved, sjis(u"受付 9時～17時\r\n気温 －3℃\r\n"_s));
+    EXPECT_TRUE(saved.contains("\x81\x60")) << saved.toHex().constData();
+}
+
 // Each line of the file shows followed by a line end, so the caret can go to an empty last line;
 // OK without a change writes the same bytes again.
 TEST(SignatureEditor, OpenedAndSavedUnchangedTheFileStaysByteForByte) {

@@ -51,10 +51,40 @@ TEST(Cp932, EncodesWithTheCodesWindowsChooses) {
     EXPECT_EQ(e.bytes, QByteArray("A?"));
 }
 
+// What other systems type for the JIS characters Windows reads differently: written with the code
+// of the same JIS character, read back as the Windows character; elsewhere in the text nothing moves.
+constexpr struct JisVariantCase {
+    char16_t typed;
+    quint16 code;
+    char16_t readBack;
+} kJisVariantCases[] = {
+    {u'〜', 0x8160, u'～'}, {u'‖', 0x8161, u'∥'},      {u'−', 0x817C, u'－'}, {u'—', 0x815C, u'―'},
+    {u'¢', 0x8191, u'￠'},  {u'£', 0x8192, u'￡'},       {u'¬', 0x81CA, u'￢'},
+};
+
+TEST(Cp932, WritesOtherSystemsFormsOfJisCharactersWithTheirCodes) {
+    for (const JisVariantCase& c : kJisVariantCases) {
+        EXPECT_TRUE(cp932::canEncode(c.typed)) << std::hex << static_cast<int>(c.typed);
+        EXPECT_EQ(cp932::codeOf(c.typed), c.code) << std::hex << static_cast<int>(c.typed);
+        // The Windows character keeps the same code: both forms write the same bytes.
+        EXPECT_EQ(cp932::codeOf(c.readBack), c.code) << std::hex << static_cast<int>(c.readBack);
+        EXPECT_EQ(cp932::charOf(c.code), c.readBack) << std::hex << c.code;
+    }
+    const cp932::Encoded e = cp932::encode(u"10時〜12時 −5℃");
+    EXPECT_TRUE(e.complete);
+    EXPECT_EQ(cp932::decode(e.bytes), u"10時～12時 －5℃");
+}
+
 TEST(Cp932, RoundTripsEveryEncodableCharacter) {
+    auto isVariant = [](int ch) {
+        for (const JisVariantCase& c : kJisVariantCases)
+            if (c.typed == ch)
+                return true;
+        return false;
+    };
     for (int ch = 1; ch < 0x10000; ++ch) {
         const quint16 code = cp932::codeOf(static_cast<char16_t>(ch));
-        if (code == 0)
+        if (code == 0 || isVariant(ch))
             continue;
         ASSERT_EQ(cp932::charOf(code), static_cast<char16_t>(ch)) << std::hex << ch;
     }

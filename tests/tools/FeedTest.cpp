@@ -201,8 +201,8 @@ TEST(CardTextTest, UnencodableMarkedAndLongTextCutAtACharacter) {
     bool cut = true;
     EXPECT_EQ(PagerFeed::cardText(q("ｶﾀｶﾅ and 漢字"), &cut), cp932::encode(q("ｶﾀｶﾅ and 漢字")).bytes);
     EXPECT_FALSE(cut);
-    // "〜" (U+301C) and a character beyond the code page's plane: one mark each.
-    EXPECT_EQ(PagerFeed::cardText(q("a〜b😀c"), &cut), cp932::encode(q("a〓b〓c")).bytes);
+    // "€" and a character beyond the code page's plane: one mark each; "〜" (U+301C) is the card's ～.
+    EXPECT_EQ(PagerFeed::cardText(q("a€b😀c〜"), &cut), cp932::encode(q("a〓b〓c～")).bytes);
     EXPECT_FALSE(cut);
     EXPECT_EQ(PagerFeed::cardText(QString(100, u'x'), &cut).size(), 100);
     EXPECT_FALSE(cut);

@@ -150,7 +150,7 @@ TEST_F(VorlixCardTest, ErrorsSayWhyAndChangeNothing) {
         {{q("page"), card_, q("--at"), q("1996-12-31 23:59"), q("a")}, 1, "1997 to 2251"},
         {{q("page"), card_, q("--at"), q("2252-01-01 00:00"), q("a")}, 1, "1997 to 2251"},
         {{q("page"), card_, QString(50, u'あ') + u'a'}, 1, "101 bytes"},
-        {{q("page"), card_, q("〜 is not in code page 932")}, 1, "code page 932 lacks"},
+        {{q("page"), card_, q("€ is not in code page 932")}, 1, "code page 932 lacks"},
         {{q("page"), card_, q("한국어")}, 1, "code page 932 lacks"},
         {{q("page"), plain, q("a")}, 1, "not a card"},
         {{q("page"), missing, q("a")}, 1, "no such folder"},
