@@ -9,6 +9,8 @@
 #include "card/CardConnection.h"
 #include "card/SystemCardDevice.h"
 #include "mail/MailForwarder.h"
+#include "mail/MailPassword.h"
+#include "platform/KeychainSecretStore.h"
 #include "mail/MailSettings.h"
 #include "channels/Channels.h"
 #include "mainwindow/frmMain.h"
@@ -57,6 +59,9 @@ struct Application::Parts {
                      settings.MailPort, settings.MailSecurity, settings.MailUser},
         notices, clock, QString(),
         QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("outbox"))};
+    // The login's password from the desktop's keyring, kept in memory for the run.
+    KeychainSecretStore keyring;
+    MailPassword mailPassword{keyring, notices};
     frmInform inform{&window};
     // The check owns Timer1; the windows show what it reports.
     NewMessageCheck newMessages{commands,
@@ -81,6 +86,9 @@ Application::Application() : parts_(std::make_unique<Parts>()) {
     QObject::connect(&parts_->window, &frmMain::closing, check, &NewMessageCheck::stop);
     parts_->window.registerWindow(&parts_->inform);
 
+    QObject::connect(&parts_->mailPassword, &MailPassword::changed, &parts_->forwarding,
+                     [parts = parts_.get()](const QString& password) { parts->forwarding.setPassword(password); });
+
     // The first panel adds the mails waiting in the outbox to the channel's total.
     const auto showWaiting = [parts = parts_.get()] {
         const int waiting = parts->forwarding.waitingCount();
@@ -96,7 +104,11 @@ Application::Application() : parts_(std::make_unique<Parts>()) {
 Application::~Application() = default;
 
 bool Application::start() {
-    return parts_->window.load();
+    if (!parts_->window.load())
+        return false;
+    // The options are read now: the login's password is asked of the keyring.
+    parts_->mailPassword.load(parts_->settings.MailUser, parts_->settings.Server);
+    return true;
 }
 
 void installJapaneseTranslations() {

@@ -1,0 +1,49 @@
+#include "platform/KeychainSecretStore.h"
+
+#include <qt6keychain/keychain.h>
+
+namespace {
+
+SecretStore::Status statusOf(QKeychain::Error error) {
+    switch (error) {
+    case QKeychain::NoError:
+        return SecretStore::Status::Ok;
+    case QKeychain::EntryNotFound:
+        return SecretStore::Status::NotFound;
+    case QKeychain::NoBackendAvailable:
+    case QKeychain::NotImplemented:
+        return SecretStore::Status::Unavailable;
+    case QKeychain::OtherError:
+        // What QtKeychain reports when no D-Bus session or Secret Service answers.
+        return SecretStore::Status::Unavailable;
+    case QKeychain::CouldNotDeleteEntry:
+    case QKeychain::AccessDeniedByUser:
+    case QKeychain::AccessDenied:
+        break;
+    }
+    return SecretStore::Status::Failed;
+}
+
+} // namespace
+
+void KeychainSecretStore::readSecret(const QString& key, std::function<void(Status, const QString&)> done) {
+    auto* job = new QKeychain::ReadPasswordJob(kService, this);
+    job->setAutoDelete(true);
+    job->setKey(key);
+    connect(job, &QKeychain::Job::finished, this, [done = std::move(done)](QKeychain::Job* j) {
+        const auto* read = static_cast<QKeychain::ReadPasswordJob*>(j);
+        done(statusOf(read->error()), read->error() == QKeychain::NoError ? read->textData() : QString());
+    });
+    job->start();
+}
+
+void KeychainSecretStore::writeSecret(const QString& key, const QString& secret,
+                                      std::function<void(Status)> done) {
+    auto* job = new QKeychain::WritePasswordJob(kService, this);
+    job->setAutoDelete(true);
+    job->setKey(key);
+    job->setTextData(secret);
+    connect(job, &QKeychain::Job::finished, this,
+            [done = std::move(done)](QKeychain::Job* j) { done(statusOf(j->error())); });
+    job->start();
+}
