@@ -3,6 +3,7 @@
 #include "channels/ChannelNodes.h"
 #include "platform/Clock.h"
 #include "store/MessageStore.h"
+#include "text/Cp932.h"
 
 #include <QDate>
 
@@ -94,7 +95,9 @@ void Channels::FilterByState(const QString& key) {
 }
 
 void Channels::FilterByKeyword(const QString& keyword) {
-    const QString trimmed = trimKeyword(keyword);
+    // The card's texts hold what code page 932 reads; a keyword typed where the wave dash is 〜
+    // (U+301C) is compared in that form, so it finds the ～ of the card.
+    const QString trimmed = cp932::readBackForm(trimKeyword(keyword));
     runFilter([&trimmed](const MessageRecord& r) { return KeywordMatches(r.Text, trimmed); });
 }
 

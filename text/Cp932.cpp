@@ -201,6 +201,14 @@ char16_t charOf(quint16 code) {
     return c == kNone ? kDefaultChar : c;
 }
 
+QString readBackForm(QStringView text) {
+    QString out = text.toString();
+    for (QChar& c : out)
+        if (const quint16 code = codeOf(c.unicode()); code != 0)
+            c = QChar(charOf(code));
+    return out;
+}
+
 Encoded encode(QStringView text) {
     const Tables& t = tables();
     Encoded result;

@@ -34,6 +34,11 @@ struct Encoded {
 // for －, — U+2014 for ―, ‖ U+2016 for ∥, ¢ £ ¬ for ￠ ￡ ￢) are written with those characters' codes.
 Encoded encode(QStringView text);
 
+// The text as it reads back once written: each character that has a code becomes the character that
+// code reads as (〜 U+301C becomes ～ U+FF5E; every other writable character stays), the others stay
+// as they are. What is typed then compares with what was read from the card and the files.
+QString readBackForm(QStringView text);
+
 // True when the character can be written in code page 932.
 bool canEncode(char16_t ch);
 

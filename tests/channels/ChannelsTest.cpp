@@ -157,6 +157,35 @@ TEST(ChannelFilters, KeywordsMatchExactly) {
     }
 }
 
+// Input methods here type the wave dash as 〜 (U+301C) and the minus as − (U+2212); the card holds
+// the same JIS characters, read as ～ and －. A keyword typed either way finds them.
+TEST(ChannelFilters, AKeywordTypedWithTheJisFormsFindsTheCardsCharacters) {
+    SimCardRig rig;
+    Channels channels{rig.store, rig.clock};
+    CardImageBuilder b;
+    const char16_t* texts[] = {u"受付 9時～17時", u"気温 －3℃", u"9時~17時"};
+    qint32 number = 3;
+    for (const char16_t* text : texts) {
+        CardImageBuilder::Message m;
+        m.number = number--;
+        m.text = cp932::encode(QString::fromUtf16(text)).bytes;
+        b.add(m);
+    }
+    rig.store.loadFromBytes(b.build());
+    const struct {
+        const char16_t* keyword;
+        Numbers expected;
+    } cases[] = {
+        {u"9時〜17時", {3}}, {u"9時～17時", {3}}, {u"〜", {3}}, {u"−3", {2}}, {u"-3", {}},
+        {u"~", {1}},         {u"café", {}},
+    };
+    for (const auto& c : cases) {
+        const QString keyword = QString::fromUtf16(c.keyword);
+        channels.FilterByKeyword(keyword);
+        EXPECT_EQ(viewOf(channels), c.expected) << keyword.toStdString();
+    }
+}
+
 TEST(ChannelFilters, KeywordMatchingSeesTheWholePaddedField) {
     // The text field is 101 characters with its padding: a keyword may reach into the blanks.
     const QString text = QStringLiteral("abc").leftJustified(101, u' ');

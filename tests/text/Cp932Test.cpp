@@ -73,6 +73,9 @@ TEST(Cp932, WritesOtherSystemsFormsOfJisCharactersWithTheirCodes) {
     const cp932::Encoded e = cp932::encode(u"10時〜12時 −5℃");
     EXPECT_TRUE(e.complete);
     EXPECT_EQ(cp932::decode(e.bytes), u"10時～12時 －5℃");
+    // The form it reads back in, without writing it; what cannot be written stays as it is.
+    EXPECT_EQ(cp932::readBackForm(u"10時〜12時 −5℃"), u"10時～12時 －5℃");
+    EXPECT_EQ(cp932::readBackForm(u"é😀ｱ～"), u"é😀ｱ～");
 }
 
 TEST(Cp932, RoundTripsEveryEncodableCharacter) {
