@@ -10,6 +10,8 @@
 #include "card/SystemCardDevice.h"
 #include "mail/MailForwarder.h"
 #include "mail/MailPassword.h"
+#include "editors/EditorWindows.h"
+#include "editors/frmMailServer.h"
 #include "platform/KeychainSecretStore.h"
 #include "mail/MailSettings.h"
 #include "channels/Channels.h"
@@ -86,6 +88,11 @@ Application::Application() : parts_(std::make_unique<Parts>()) {
     QObject::connect(&parts_->window, &frmMain::closing, check, &NewMessageCheck::stop);
     parts_->window.registerWindow(&parts_->inform);
 
+    // The settings dialog's 詳細…: the mail server's details, one dialog at a time, modal to it.
+    parts_->window.editors().setOpenMailServer([parts = parts_.get()](QWidget* settingsDialog) {
+        frmMailServer details(parts->settings, parts->mailPassword, parts->prompts, settingsDialog);
+        details.exec();
+    });
     QObject::connect(&parts_->mailPassword, &MailPassword::changed, &parts_->forwarding,
                      [parts = parts_.get()](const QString& password) { parts->forwarding.setPassword(password); });
 

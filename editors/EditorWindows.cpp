@@ -45,8 +45,11 @@ Window* EditorWindows::present(QPointer<Window>& open, const std::function<Windo
 
 frmSetting* EditorWindows::showSettings() {
     return present<frmSetting>(setting_, [this] {
-        return new frmSetting(s_.settings, s_.prompts, {s_.closeDisplayWindows, [this] { showSignature(); }},
-                              window_);
+        std::function<void()> openMailServer;
+        if (openMailServer_)
+            openMailServer = [this] { openMailServer_(setting_); };
+        return new frmSetting(s_.settings, s_.prompts,
+                              {s_.closeDisplayWindows, [this] { showSignature(); }, openMailServer}, window_);
     });
 }
 

@@ -39,6 +39,8 @@ public:
     EditorWindows(EditorServices services, QWidget* window);
 
     frmSetting* showSettings();
+    // What the settings dialog's 詳細… button opens, beside the dialog given.
+    void setOpenMailServer(std::function<void(QWidget* settingsDialog)> open) { openMailServer_ = std::move(open); }
     frmIndex* showFavorites();
     frmAddress* showAddressBook();
     frmSign* showSignature();
@@ -57,6 +59,7 @@ private:
     QWidget* window_;
     AddressBook book_;
     QPointer<frmSetting> setting_;
+    std::function<void(QWidget*)> openMailServer_;
     QPointer<frmIndex> index_;
     QPointer<frmAddress> address_;
     QPointer<frmSign> sign_;

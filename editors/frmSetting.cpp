@@ -116,6 +116,13 @@ void frmSetting::createControls() {
     Check2 = checkBox(Frame3, QStringLiteral("Check2"), 1260, 1110, 225, 195);
     Command3 =
         button(Frame3, QStringLiteral("Command3"), QStringLiteral("編集"), plain, 2505, 1072, 885, 270);
+    // The server's row is full width, so its details button stands at the frame's last row, right
+    // of 編集 and flush with the server's box; the designed controls keep their places.
+    if (actions_.openMailServer) {
+        cmdMailServer = button(Frame3, QStringLiteral("cmdMailServer"), QStringLiteral("詳細…"), plain, 3480,
+                               1072, 630, 270);
+        connect(cmdMailServer, &QPushButton::clicked, this, [this] { actions_.openMailServer(); });
+    }
 
     // The map program's frame lies below the window's lower edge and is never shown.
     Frame4 = frame(this, QStringLiteral("Frame4"), QStringLiteral("地図ソフト"), bold, 75, 5100, 4185, 870);

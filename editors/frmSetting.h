@@ -26,6 +26,8 @@ public:
         std::function<void()> closeDisplayWindows;
         // Opens the signature editor beside the dialog.
         std::function<void()> openSignatureEditor;
+        // Opens the mail server's details (port, security, login); without it there is no button.
+        std::function<void()> openMailServer;
     };
 
     frmSetting(Settings& settings, Prompts& prompts, Actions actions, QWidget* parent = nullptr);
@@ -61,6 +63,7 @@ public:
     QLabel* Label13 = nullptr;
     QCheckBox* Check2 = nullptr;
     QPushButton* Command3 = nullptr; // 編集
+    QPushButton* cmdMailServer = nullptr; // 詳細…: the mail server's port, security and login
     QGroupBox* Frame4 = nullptr;
     QLabel* Label15 = nullptr;
     QComboBox* Combo1 = nullptr;

@@ -51,7 +51,7 @@ struct SettingRig {
 
     void open() {
         window =
-            new frmSetting(settings, prompts, {[this] { ++displaysClosed; }, [this] { ++signatureOpened; }});
+            new frmSetting(settings, prompts, {[this] { ++displaysClosed; }, [this] { ++signatureOpened; }, {}});
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     }
