@@ -19,7 +19,7 @@ build="$root/build/fuzz"
 launcher=()
 if command -v ccache >/dev/null 2>&1; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE= \
-    -DCMAKE_CXX_FLAGS="-O1 -g" -DVORLIX_TESTS=OFF -DVORLIX_BENCH=OFF -DVORLIX_FUZZ=ON "${launcher[@]}" >/dev/null
+    -DCMAKE_CXX_FLAGS="-O1 -gline-tables-only" -DVORLIX_TESTS=OFF -DVORLIX_BENCH=OFF -DVORLIX_FUZZ=ON "${launcher[@]}" >/dev/null
 cmake --build "$build" -j "$(vorlix_jobs)" --target fuzz_targets
 
 targets="${VORLIX_FUZZ_TARGETS:-$(cd "$root/tests/fuzz" && ls ./*_fuzz.cpp | sed 's|^\./||; s|_fuzz\.cpp$||')}"
