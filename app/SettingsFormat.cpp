@@ -37,6 +37,22 @@ QString storedKey(QStringView key) {
     return s;
 }
 
+// A key that write() puts back where read() finds it: every part between slashes is non-empty,
+// without blanks around it, holds no "=", backslash or line end, and does not begin as a comment or a section
+// line would; and the section
+// of a key below one is not "General", which stands for no section, and holds no "]".
+bool isWritableKey(QStringView key) {
+    const QList<QStringView> parts = key.split(u'/');
+    for (QStringView part : parts) {
+        if (part.isEmpty() || trimmedBlanks(part).size() != part.size() || part.front() == u'[' ||
+            part.front() == u';' || part.front() == u'#' || part.contains(u'=') || part.contains(u'\\') || part.contains(u'\r') ||
+            part.contains(u'\n'))
+            return false;
+    }
+    return parts.size() == 1 ||
+           (parts.front().compare(u"General", Qt::CaseInsensitive) != 0 && !parts.front().contains(u']'));
+}
+
 } // namespace
 
 QSettings::Format SettingsFormat::format() {
@@ -131,7 +147,13 @@ QString SettingsFormat::escaped(const QString& text) {
     bool quote = !text.isEmpty() && (isBlank(text.front()) || isBlank(text.back()));
     QString out;
     out.reserve(text.size() + 2);
-    for (const QChar c : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            out += c;
+            out += text[++i];
+            continue;
+        }
         switch (c.unicode()) {
         case u'"':
             out += QStringLiteral("\\\"");
@@ -155,7 +177,8 @@ QString SettingsFormat::escaped(const QString& text) {
             out += c;
             break;
         default:
-            if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            // A lone surrogate (from a hand-written escape) has no UTF-8 form: it stays an escape.
+            if (c.unicode() < 0x20 || c.unicode() == 0x7F || c.isSurrogate())
                 out += QStringLiteral("\\x%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
             else
                 out += c;
@@ -185,7 +208,10 @@ bool SettingsFormat::read(QIODevice& device, QSettings::SettingsMap& map) {
         key.replace(u'\\', u'/');
         if (key.isEmpty())
             continue;
-        map.insert(section.isEmpty() ? key : section + u'/' + key, unescaped(line.sliced(equals + 1)));
+        key = section.isEmpty() ? key : section + u'/' + key;
+        if (!isWritableKey(key))
+            continue; // a key the store could not name or write back: skipped like a line that is not one
+        map.insert(key, unescaped(line.sliced(equals + 1)));
     }
     return true;
 }

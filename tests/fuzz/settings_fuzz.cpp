@@ -1,13 +1,11 @@
-// The settings file (Vorlix.conf elsewhere than on Windows): what a file holds for the program's
-// options is written back by the program's writer and reads the same, and any value reads as a
-// number without a trap.
+// The settings file (Vorlix.conf elsewhere than on Windows): a file that reads is written back by the
+// program's writer and reads the same, and any value reads as a number without a trap.
 
 #include "FuzzCheck.h"
 #include "app/Settings.h"
 #include "app/SettingsFormat.h"
 
 #include <QBuffer>
-#include <QRegularExpression>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
@@ -26,13 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(again.open(QIODevice::ReadOnly));
     QSettings::SettingsMap reread;
     FUZZ_CHECK(SettingsFormat::read(again, reread));
-    // Every option the program keeps (a plain key in a plain section, as the store names them) reads
-    // back with its value. Keys that the store cannot name (an empty part, as in "\\key") are not
-    // held to this: nothing in the program reads or writes them.
-    static const QRegularExpression plain(QStringLiteral("^([A-Za-z0-9_]+/)?[A-Za-z0-9_]+$"));
-    for (auto it = map.cbegin(); it != map.cend(); ++it)
-        if (plain.match(it.key()).hasMatch())
-            FUZZ_CHECK(reread.value(it.key()) == it.value().toString());
+    if (reread != map && qEnvironmentVariableIsSet("VORLIX_FUZZ_SHOW")) {
+        for (const auto* m : {&map, &reread})
+            for (auto it = m->cbegin(); it != m->cend(); ++it)
+                std::fprintf(stderr, "[%s]=[%s]\n", it.key().toUtf8().toPercentEncoding().constData(),
+                             it.value().toString().toUtf8().toPercentEncoding().constData());
+        std::fprintf(stderr, "written: %s\n", written.toPercentEncoding().constData());
+    }
+    FUZZ_CHECK(reread == map);
 
     for (auto it = map.cbegin(); it != map.cend(); ++it) {
         const QString value = it.value().toString();
