@@ -12,6 +12,12 @@ QString blanks(qsizetype column, qsizetype used) {
     return QString(std::max<qsizetype>(0, column - used), u' ');
 }
 
+// The blanks after the first text: at least one, so that a name or alias as long as its column or
+// longer stays apart from the keyword or address that follows it on screen.
+QString firstBlanks(qsizetype used) {
+    return QString(std::max<qsizetype>(1, kFirstColumn - used), u' ');
+}
+
 qsizetype byteLength(const QString& text) {
     return cp932::encode(text).bytes.size();
 }
@@ -19,11 +25,11 @@ qsizetype byteLength(const QString& text) {
 } // namespace
 
 QString paddedByCharacters(const QString& first, const QString& second) {
-    return first + blanks(kFirstColumn, first.size()) + second + blanks(kSecondColumn, second.size());
+    return first + firstBlanks(first.size()) + second + blanks(kSecondColumn, second.size());
 }
 
 QString paddedByBytes(const QString& first, const QString& second) {
-    return first + blanks(kFirstColumn, byteLength(first)) + second +
+    return first + firstBlanks(byteLength(first)) + second +
            blanks(kSecondColumn, byteLength(second));
 }
 

@@ -4,8 +4,8 @@
 
 // The rows of the favourites and address book lists: the first text (a name, an alias), blanks up
 // to its column of 21, the second text (a keyword, an address), blanks up to its column of 40. A
-// text longer than its column gets no blanks and the row simply runs longer; the row is only what
-// the list shows, each row keeps its pair beside it.
+// text that fills its column or runs past it is followed by one blank (the second by none) and the
+// row simply runs longer; the row is only what the list shows, each row keeps its pair beside it.
 namespace editorrows {
 
 inline constexpr qsizetype kFirstColumn = 21;

@@ -108,7 +108,12 @@ TEST(AddressBookEditor, KeepsEveryEntryAsEntered) {
         rig.add(c.alias, c.address);
         EXPECT_EQ(rig.file(), "2\r\n" + sjis(u"\"太郎\"\r\n\"taro@example.jp\"\r\n"_s) + c.stored) << c.name;
         EXPECT_TRUE(rig.prompts.shown.empty()) << c.name;
-        EXPECT_TRUE(rows(rig.window->AddressList).last().startsWith(c.alias)) << c.name;
+        // The alias stays apart from the address on screen, however long it is.
+        const QString row = rows(rig.window->AddressList).last();
+        EXPECT_TRUE(row.startsWith(c.alias)) << c.name;
+        EXPECT_EQ(row.mid(c.alias.size()).trimmed().left(c.address.trimmed().size()), c.address.trimmed())
+            << c.name;
+        EXPECT_EQ(row.at(c.alias.size()), u' ') << c.name;
     }
 }
 

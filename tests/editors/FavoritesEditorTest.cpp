@@ -194,8 +194,8 @@ TEST(FavoritesEditor, EditReplacesTheSelectedRowWithTheWholePair) {
     EXPECT_EQ(rig.favorites.Favorites.front(), (Favorite{u"山田 太郎さんの連絡"_s, u"山田太郎"_s}));
 }
 
-// Longer than the columns: stored whole, the row runs longer. Blanks around the box texts are
-// dropped in the file only.
+// Longer than the columns: stored whole, the row runs longer with one blank after the name. Blanks
+// around the box texts are dropped in the file only.
 TEST(FavoritesEditor, SavesNamesAndKeywordsOfAnyLengthWhole) {
     IndexRig rig;
     rig.open();
@@ -203,7 +203,7 @@ TEST(FavoritesEditor, SavesNamesAndKeywordsOfAnyLengthWhole) {
     const QString keyword = u"  "_s + QString(45, u'K') + u" "_s;
     rig.add(name, keyword);
     EXPECT_EQ(rig.file(), sjis(u"1\r\n\""_s + name + u"\"\r\n\""_s + QString(45, u'K') + u"\"\r\n"_s));
-    EXPECT_EQ(rows(rig.window->IndexList), QStringList{name + keyword});
+    EXPECT_EQ(rows(rig.window->IndexList), QStringList{name + u' ' + keyword});
 }
 
 TEST(FavoritesEditor, DeletingTheOnlyFavouriteLeavesABareZeroAndAnEmptyTreeAfterClose) {
