@@ -69,6 +69,29 @@ void BM_LoadCardMessages(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadCardMessages);
 
+// The reading's work without the hand-over between the threads: the card thread's one read() into
+// its kept buffer and the window thread's parse of it into the table.
+void BM_LoadCardMessagesWork(benchmark::State& state) {
+    NoDevice device;
+    FakeClock clock;
+    CardConnection connection(device, clock);
+    CardCommandQueue queue(connection);
+    PromptRecorder prompts;
+    RecordingProgramEnd end;
+    OneDrive drive;
+    MessageStore store(queue, drive, prompts, end);
+    QByteArray buffer(cardfile::kLargestFile, '\0');
+    for (auto _ : state) {
+        QFile file(card().file);
+        file.open(QIODevice::ReadOnly);
+        const qint64 n = file.read(buffer.data(), buffer.size());
+        store.loadFromBytes(QByteArrayView(buffer.constData(), n));
+        benchmark::DoNotOptimize(store.MessageTable.data());
+    }
+    state.counters["messages"] = store.MessageCount;
+}
+BENCHMARK(BM_LoadCardMessagesWork);
+
 void BM_ReadAndDecodeBaseline(benchmark::State& state) {
     const QByteArray path = QFile::encodeName(card().file);
     std::vector<char> buffer(64 * 1024);

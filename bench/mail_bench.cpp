@@ -85,7 +85,7 @@ void BM_ComposeAndEncodeMailWithSignature(benchmark::State& state) {
 BENCHMARK(BM_ComposeAndEncodeMailWithSignature);
 
 // One whole delivery to a local server per iteration, while a 1 ms timer measures the longest gap
-// between two rounds of the event loop. The server runs in the same thread, so its own work counts
+// between two rounds of the event loop; reported per delivery, as the median and the worst. The server runs in the same thread, so its own work counts
 // against the figure too. Argument: the size of signature.dat in bytes.
 void BM_WindowStallDuringDelivery(benchmark::State& state) {
     const ScriptedSmtpServer::Script script{
@@ -106,7 +106,7 @@ void BM_WindowStallDuringDelivery(benchmark::State& state) {
     qint16 signatureOn = state.range(0) > 0 ? 1 : 0;
     FixedClock clock;
     NoNotices notices;
-    double longestMs = 0;
+    std::vector<double> stallsMs; // one per delivery
     for (auto _ : state) {
         ScriptedSmtpServer smtp({script});
         MailForwarder forwarder(MailSettings{server, mailAddress, signatureOn}, notices, clock, dir.path(),
@@ -127,9 +127,12 @@ void BM_WindowStallDuringDelivery(benchmark::State& state) {
         forwarder.ForwardIfMail(QStringLiteral("&12&") + kPageBody);
         longestNs = std::max(longestNs, sinceTick.nsecsElapsed());
         loop.exec();
-        longestMs = std::max(longestMs, static_cast<double>(longestNs) / 1e6);
+        stallsMs.push_back(static_cast<double>(longestNs) / 1e6);
     }
-    state.counters["longest_stall_ms"] = longestMs;
+    // Each delivery's longest stall, as the median and the worst over the deliveries.
+    std::sort(stallsMs.begin(), stallsMs.end());
+    state.counters["median_stall_ms"] = stallsMs[stallsMs.size() / 2];
+    state.counters["worst_stall_ms"] = stallsMs.back();
 }
 BENCHMARK(BM_WindowStallDuringDelivery)->Arg(0)->Arg(64 * 1024)->Unit(benchmark::kMillisecond);
 

@@ -30,11 +30,17 @@ start_one() { # title command...
     t0=$(date +%s%N)
     /usr/bin/time -f %M -o "$work/time.txt" "$@" >/dev/null 2>&1 &
     local pid=$!
-    win=$(xdotool search --sync --onlyvisible --name "^${title}\$" | head -1)
+    # Polled every few milliseconds (xdotool's own --sync waits half a second between looks).
+    win=""
+    for _ in $(seq 6000); do
+        win=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | head -1) && [ -n "$win" ] && break
+        sleep 0.005
+    done
     until xwd -silent -id "$win" >/dev/null 2>&1; do sleep 0.002; done
     t1=$(date +%s%N)
     sleep 0.3 # let it settle, so that the peak includes what the first seconds use
-    xdotool windowclose "$win" 2>/dev/null || kill "$pid"
+    # The program itself ends, so that /usr/bin/time reports it.
+    kill "$(xdotool getwindowpid "$win")"
     wait "$pid" 2>/dev/null || true
     echo "$(((t1 - t0) / 1000000)) $(tail -1 "$work/time.txt")"
 }

@@ -2,6 +2,8 @@
 
 #include "card/CardWorker.h"
 
+#include <QCoreApplication>
+
 CardCommandQueue::CardCommandQueue(CardConnection& card, QObject* parent)
     : QObject(parent), worker_(new CardWorker(card)) {
     thread_.setObjectName(QStringLiteral("card"));
@@ -99,6 +101,9 @@ void CardCommandQueue::finish() {
     worker_->close();
     // Posted behind every sequence already asked for, so those run first.
     QMetaObject::invokeMethod(worker_, [t = &thread_] { t->quit(); }, Qt::QueuedConnection);
+    // Without the application object (a queue that outlives it) no posted job runs any more.
+    if (!QCoreApplication::instance())
+        thread_.quit();
     thread_.wait();
     waiting_.clear();
     pending_ = 0;
