@@ -84,6 +84,7 @@ void NewMessageCheck::examineReading() {
     const auto& table = store_.MessageTable;
     if (table.front().MessageNumber == LastNewestNumber) {
         rememberNumbersOnCard();
+        forwarder_.cardExamined(std::span(table).first(messagesOnCard()));
         running_ = false;
         return;
     }
@@ -99,12 +100,16 @@ void NewMessageCheck::examineReading() {
         fresh.push_back(p);
     }
     rememberNumbersOnCard();
+    // Mail forwarding is told of every message examined: it keeps them in its ledger, so that a
+    // restart forwards nothing twice, and forwards any it has never seen (numbers repeat once the
+    // card has been cleared).
+    for (size_t p : fresh)
+        forwarder_.forwardNewMessage(table[p]);
+    forwarder_.cardExamined(std::span(table).first(messagesOnCard()));
     if (fresh.empty()) {
         running_ = false;
         return;
     }
-    for (size_t p : fresh)
-        forwarder_.ForwardIfMail(table[p].Text);
     // The list rebuild reads the card again, and a page may arrive in between. The newest number
     // remembered is the one of the reading examined here, so such a page is still new at the next
     // check instead of being taken for the one already seen.

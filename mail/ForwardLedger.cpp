@@ -49,9 +49,18 @@ bool ForwardLedger::knows(const CardMessageKey& key) const {
 }
 
 bool ForwardLedger::record(const QList<CardMessageKey>& examined, QString* error) {
-    if (written_ && examined == keys_)
+    // The messages examined now, then those seen before that this reading lacks, so that a message
+    // left out of one reading (a file read while the card rewrote it) is not new when it shows again.
+    QList<CardMessageKey> next = examined;
+    for (const CardMessageKey& k : std::as_const(keys_)) {
+        if (next.size() >= kRemembered)
+            break;
+        if (!examined.contains(k))
+            next.append(k);
+    }
+    if (written_ && next == keys_)
         return true;
-    keys_ = examined;
+    keys_ = std::move(next);
     QJsonArray messages;
     for (const CardMessageKey& k : keys_)
         messages.append(k.text());

@@ -16,13 +16,17 @@ public:
         Read,
     };
 
+    // How many messages it remembers: the card holds 411, and the ones gone from it are kept too,
+    // up to this many in all.
+    static constexpr qsizetype kRemembered = 1024;
+
     explicit ForwardLedger(QString path);
 
     Status load();
     bool knows(const CardMessageKey& key) const;
 
-    // The messages on the card as just examined replace the ones remembered; the file is written
-    // when they differ. False with the reason when it cannot be written.
+    // The messages on the card as just examined come first among the ones remembered; the file is
+    // written when that changes them. False with the reason when it cannot be written.
     bool record(const QList<CardMessageKey>& examined, QString* error);
 
     const QString& path() const { return path_; }

@@ -32,8 +32,9 @@ MailForwarder::MailForwarder(MailSettings settings, Notices& notices, const Cloc
       composer_(settings, clock, dataFolder), delivery_(delivery), outbox_(outboxFolder),
       ledger_(QDir(outboxFolder).filePath(kLedgerFileName)),
       log_(QDir(outboxFolder).filePath(kLogFileName), clock) {
-    ledgerAtStart_ = ledger_.load();
-    if (ledgerAtStart_ == ForwardLedger::Status::Damaged)
+    const ForwardLedger::Status ledgerAtStart = ledger_.load();
+    ledgerKnown_ = ledgerAtStart == ForwardLedger::Status::Read;
+    if (ledgerAtStart == ForwardLedger::Status::Damaged)
         log_.write(QStringLiteral("the ledger %1 is damaged: no message on the card now is taken for new")
                        .arg(ledger_.path()));
     const Outbox::Loaded loaded = outbox_.load();
@@ -80,14 +81,17 @@ void MailForwarder::forwardNewMessage(const MessageRecord& message) {
 }
 
 void MailForwarder::cardAtStart(std::span<const MessageRecord> onCard) {
-    // At the very first start, and over a damaged ledger, what is on the card is old.
-    if (ledgerAtStart_ == ForwardLedger::Status::Read)
-        for (const MessageRecord& m : onCard)
-            forwardNewMessage(m);
     cardExamined(onCard);
 }
 
 void MailForwarder::cardExamined(std::span<const MessageRecord> onCard) {
+    // A message the ledger does not know is new, whatever its number: numbers start again at 1 once
+    // the card has been cleared, so the check's own test by number can take a new page for one it
+    // has seen. At the very first start, and over a damaged ledger, what is on the card is old.
+    if (ledgerKnown_)
+        for (const MessageRecord& m : onCard)
+            forwardNewMessage(m);
+    ledgerKnown_ = true;
     QList<CardMessageKey> keys;
     keys.reserve(static_cast<qsizetype>(onCard.size()));
     for (const MessageRecord& m : onCard)

@@ -57,6 +57,8 @@ public:
     void ForwardIfMail(const QString& messageText) override;
     // A card message the check found new: forwarded unless the ledger or the outbox has it already.
     void forwardNewMessage(const MessageRecord& message) override;
+    // The messages on the card as read: those the ledger does not know are forwarded (none at the
+    // very first start or over a damaged ledger), and the ledger takes them all in.
     void cardAtStart(std::span<const MessageRecord> onCard) override;
     void cardExamined(std::span<const MessageRecord> onCard) override;
 
@@ -100,7 +102,9 @@ private:
     MailDelivery delivery_;
     Outbox outbox_;
     ForwardLedger ledger_;
-    ForwardLedger::Status ledgerAtStart_;
+    // The ledger says which messages on the card are old: it was read at start, or a reading of the
+    // card has been recorded since.
+    bool ledgerKnown_ = false;
     MailLog log_;
     QList<Entry> mails_; // in arrival order
     QList<CardMessageKey> failed_;

@@ -221,6 +221,24 @@ TEST(Outbox, APageInTheOutboxButNotInTheLedgerIsNotForwardedTwice) {
     EXPECT_EQ(deliveredPages(server), std::vector{pageHeaderOf(m)});
 }
 
+// Every message the ledger does not know is new; one that a reading left out (a file read while
+// the card rewrote it) is still known when it shows again, also after a restart.
+TEST(Outbox, AMessageLeftOutOfOneReadingIsNotNewWhenItShowsAgain) {
+    ScriptedSmtpServer server({kHappy, kHappy});
+    OutboxRig rig;
+    const MessageRecord a = cardMessage(1, u"&1&a"_s);
+    const MessageRecord b = cardMessage(2, u"&2&b"_s);
+    rig.start(server.port()).cardAtStart({});
+    rig.forwarder->cardExamined(std::vector{b, a});
+    rig.forwarder->cardExamined(std::vector{a});
+    rig.forwarder->cardExamined(std::vector{b, a});
+    ASSERT_TRUE(rig.settle(server));
+    rig.restart(server.port()).cardAtStart(std::vector{a});
+    rig.forwarder->cardExamined(std::vector{b, a});
+    ASSERT_TRUE(rig.settle(server));
+    EXPECT_EQ(deliveredPages(server), (std::vector{pageHeaderOf(b), pageHeaderOf(a)}));
+}
+
 TEST(Outbox, DamagedFilesSendNothingOldAndAreLogged) {
     struct Case {
         const char* name;
