@@ -8,6 +8,21 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+namespace {
+
+// The characters other systems give for JIS characters that Windows reads as others: they are
+// written with the codes of those characters, so they read back as Windows has them.
+QString asWindowsReadsIt(QString text) {
+    static constexpr std::pair<char16_t, char16_t> kForms[] = {
+        {u'\u301C', u'\uFF5E'}, {u'\u2212', u'\uFF0D'}, {u'\u2014', u'\u2015'}, {u'\u2016', u'\u2225'},
+        {u'\u00A2', u'\uFFE0'}, {u'\u00A3', u'\uFFE1'}, {u'\u00AC', u'\uFFE2'}};
+    for (const auto& [other, windows] : kForms)
+        text.replace(QChar(other), QChar(windows));
+    return text;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // Bytes from a file or the card.
     const QByteArrayView bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
@@ -17,8 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(encoded.complete);
     FUZZ_CHECK(cp932::decode(encoded.bytes) == text);
 
-    // Text from the user: what encodes completely decodes back to itself; what does not is refused
-    // by the saver, which then writes nothing.
+    // Text from the user: what encodes completely decodes back to itself (the JIS forms of other
+    // systems as Windows reads them); what does not is refused by the saver, which then writes nothing.
     const QString typed = utf16Of(data, size);
     const cp932::Encoded typedBytes = cp932::encode(typed);
     bool encodable = true;
@@ -26,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         encodable = encodable && cp932::canEncode(c.unicode());
     FUZZ_CHECK(typedBytes.complete == encodable);
     if (encodable) {
-        FUZZ_CHECK(cp932::decode(typedBytes.bytes) == typed);
+        FUZZ_CHECK(cp932::decode(typedBytes.bytes) == asWindowsReadsIt(typed));
     } else {
         static const QTemporaryDir temp;
         const QString path = temp.filePath(QStringLiteral("refused.dat"));
