@@ -224,6 +224,8 @@ void MailForwarder::sessionEnded() {
         Entry& e = *it;
         const QDateTime now = clock_.now();
         e.mail.attempts.append({now, replyText});
+        // The text went out and no 250 came back: the server may have the mail all the same.
+        const bool mayHaveIt = e.mail.textSentAt.isValid() && result != SmtpDialogue::Result::Delivered;
         e.mail.textSentAt = QDateTime();
         e.reported = true;
         bool leaves = true;
@@ -254,7 +256,10 @@ void MailForwarder::sessionEnded() {
                 break;
             }
             e.mail.nextAttempt = next;
-            log(e.mail, replyText + QStringLiteral(" -> next attempt at ") + timeText(next));
+            log(e.mail,
+                replyText + QStringLiteral(" -> next attempt at ") + timeText(next) +
+                    (mayHaveIt ? QStringLiteral(", after the mail text: it may arrive twice (RFC 1047)")
+                               : QString()));
             store(e.mail);
             leaves = false;
             break;

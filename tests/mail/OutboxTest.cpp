@@ -124,6 +124,7 @@ TEST(Outbox, EachMailIsDeliveredOnceOrKeptInFailed) {
         int pages;
         std::vector<int> delivered; // card numbers in the order the server accepted them
         int failed;
+        int namedTwice = 0; // resends the log names as possibly arriving twice (RFC 1047)
     };
     const Case cases[] = {
         {"4xx then 250", {kGreylisted, kHappy}, 1, {1}, 0},
@@ -133,7 +134,12 @@ TEST(Outbox, EachMailIsDeliveredOnceOrKeptInFailed) {
          3,
          {1, 3, 2},
          0},
-        {"connection dropped after the text: sent again", {kDropsAfterText, kHappy}, 1, {1}, 0},
+        {"connection dropped after the text: sent again, and the log says so",
+         {kDropsAfterText, kHappy},
+         1,
+         {1},
+         0,
+         1},
     };
     for (const Case& c : cases) {
         ScriptedSmtpServer server(c.scripts);
@@ -153,6 +159,7 @@ TEST(Outbox, EachMailIsDeliveredOnceOrKeptInFailed) {
         EXPECT_TRUE(rig.files().isEmpty()) << c.name;
         EXPECT_EQ(rig.files(Outbox::kFailedFolder).size(), c.failed) << c.name;
         EXPECT_EQ(forwarder.waitingCount(), 0) << c.name;
+        EXPECT_EQ(rig.log().count(u"may arrive twice"_s), c.namedTwice) << c.name;
     }
 }
 
