@@ -18,6 +18,11 @@ QString timeText(const QDateTime& t) {
     return t.toString(Qt::ISODate);
 }
 
+// A login as it is compared, in memory only.
+QString loginOf(const QString& user, const QString& password) {
+    return user.trimmed() + u'\n' + password;
+}
+
 } // namespace
 
 std::chrono::minutes MailForwarder::retryDelay(int failures) {
@@ -144,9 +149,24 @@ void MailForwarder::log(const OutboxMail& mail, const QString& what) {
                    .arg(mail.id, mail.alias, mail.recipient, mail.message.text(), what));
 }
 
+void MailForwarder::setPassword(QString password) {
+    password_ = std::move(password);
+    scheduleNext();
+}
+
+// A login without its password would only be refused, and a password the server refused would be
+// refused again: the mail waits until the user gives one (at start, or in 詳細…).
+bool MailForwarder::waitsForPassword() const {
+    if (settings_.MailUser.trimmed().isEmpty())
+        return false;
+    return password_.isEmpty() || loginOf(settings_.MailUser, password_) == refusedLogin_;
+}
+
 bool MailForwarder::idle() const {
     if (current_ != nullptr || tryQueued_)
         return false;
+    if (waitsForPassword())
+        return true;
     const QDateTime now = clock_.now();
     return std::none_of(mails_.begin(), mails_.end(),
                         [&](const Entry& e) { return e.mail.nextAttempt <= now; });
@@ -176,6 +196,16 @@ void MailForwarder::tryNext() {
     tryQueued_ = false;
     if (current_ != nullptr)
         return;
+    if (waitsForPassword() && !mails_.isEmpty()) {
+        if (!passwordWaitLogged_)
+            log_.write(QStringLiteral("waiting for the password of %1: nothing is sent until it is given")
+                           .arg(settings_.MailUser.trimmed()));
+        passwordWaitLogged_ = true;
+        // Looked at again now and then: the login may also be taken away in 詳細….
+        wakeUp_.start(delivery_.wakeUpEvery);
+        return;
+    }
+    passwordWaitLogged_ = false;
     const QDateTime now = clock_.now();
     for (Entry& e : mails_)
         if (e.mail.nextAttempt <= now) {
@@ -194,6 +224,7 @@ void MailForwarder::startSession(Entry& entry) {
     const quint16 port = settings_.MailPort > 0 && settings_.MailPort <= 65535
                              ? static_cast<quint16>(settings_.MailPort)
                              : delivery_.port;
+    sessionLogin_ = loginOf(settings_.MailUser, password_);
     current_ = new MailSession(settings_.Server, port, std::move(dialogue), notices_, this);
     current_->setReportsFailure(!entry.reported);
     connect(current_, &MailSession::ended, this, &MailForwarder::sessionEnded);
@@ -242,6 +273,13 @@ void MailForwarder::sessionEnded() {
             failed_.append(e.mail.message);
             break;
         }
+        case SmtpDialogue::Result::LoginRefused:
+            refusedLogin_ = sessionLogin_;
+            e.reported = false; // another password refused shows its box again
+            log(e.mail, replyText + QStringLiteral(" -> login refused: waits for another password"));
+            store(e.mail);
+            leaves = false;
+            break;
         case SmtpDialogue::Result::Open:
         case SmtpDialogue::Result::Transient: {
             const QDateTime next = now.addSecs(

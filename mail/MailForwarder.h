@@ -35,9 +35,10 @@ struct MailDelivery {
 // the outbox before it is first tried and leaves it only when the server has accepted its text.
 // A server that is down, refuses for the moment (4xx) or drops the connection is tried again after
 // 1, 2, 5, 10 and 30 minutes, then every 30 minutes, for "MailRetryHours" hours; a refusal for good
-// (5xx) moves the mail to failed/. One mail at a time, in arrival order; a mail that waits for its
-// retry lets the later ones go in their turn. The first failure of a mail shows the box of its
-// state, without waiting for it; its retries are silent, and mail.log records every attempt.
+// (5xx) moves the mail to failed/; a refused login keeps it waiting for another password. One
+// mail at a time, in arrival order; a mail that waits for its retry lets the later ones go in their
+// turn. The first failure of a mail shows the box of its state, without waiting for it; its retries
+// are silent, and mail.log records every attempt.
 class MailForwarder final : public QObject, public MessageForwarder {
     Q_OBJECT
 public:
@@ -70,7 +71,9 @@ public:
     AddressBook& addressBook() { return addressBook_; }
 
     // The password of "MailUser", kept in memory only (read from the keyring, or typed at start).
-    void setPassword(QString password) { password_ = std::move(password); }
+    // While a login has no password yet, or only one the server refused, mail waits in the outbox.
+    void setPassword(QString password);
+    bool waitsForPassword() const;
 
 signals:
     void waitingChanged(int count);
@@ -111,7 +114,10 @@ private:
     MailSession* current_ = nullptr;
     QString currentId_;
     QString password_;
+    QString sessionLogin_; // the user and password the current session logs in with
+    QString refusedLogin_; // the last user and password the server refused
     QTimer wakeUp_;
     bool tryQueued_ = false;
     bool writeFailureShown_ = false;
+    bool passwordWaitLogged_ = false;
 };

@@ -172,16 +172,20 @@ SmtpDialogue::Actions SmtpDialogue::accept() {
         return afterHello(lines);
     case State::AuthLoginUser:
     case State::AuthLoginPassword:
+        if (code / 100 == 4)
+            return refuse(); // the server cannot check the login for the moment
         if (code != 334)
-            return failWith(Box{kAuthFailed, kErrorCaption, Prompts::Icon::Critical}, Result::Permanent,
+            return failWith(Box{kAuthFailed, kErrorCaption, Prompts::Icon::Critical}, Result::LoginRefused,
                             replyText);
         a.command = state_ == State::AuthLoginUser ? login_.user.toUtf8().toBase64() + "\r\n"
                                                    : login_.password.toUtf8().toBase64() + "\r\n";
         state_ = state_ == State::AuthLoginUser ? State::AuthLoginPassword : State::Auth;
         return a;
     case State::Auth:
+        if (code / 100 == 4)
+            return refuse();
         if (code != 235)
-            return failWith(Box{kAuthFailed, kErrorCaption, Prompts::Icon::Critical}, Result::Permanent,
+            return failWith(Box{kAuthFailed, kErrorCaption, Prompts::Icon::Critical}, Result::LoginRefused,
                             replyText);
         return mailFrom();
     case State::TlsHandshake:

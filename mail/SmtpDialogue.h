@@ -110,10 +110,11 @@ public:
     Actions socketNotCreated();
 
     // How the mail fared, once the session has ended. Delivered: the server accepted the mail text
-    // (whatever QUIT gets afterwards). Permanent: a reply of 5xx refused it. Transient: anything
-    // else that ended the session first (a 4xx reply, a malformed one, no connection, a lost one,
-    // a state that waited past its limit): worth trying again.
-    enum class Result { Open, Delivered, Transient, Permanent };
+    // (whatever QUIT gets afterwards). Permanent: a reply of 5xx refused it. LoginRefused: the
+    // server refused the login, which says nothing of the mail: it is worth sending with another
+    // password. Transient: anything else that ended the session first (a 4xx reply, a malformed
+    // one, no connection, a lost one, a state that waited past its limit): worth trying again.
+    enum class Result { Open, Delivered, Transient, Permanent, LoginRefused };
     Result result() const { return result_; }
     // The server's reply that decided, or what went wrong, for the log.
     const QString& resultText() const { return resultText_; }

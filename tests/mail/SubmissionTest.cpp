@@ -172,15 +172,14 @@ TEST(Submission, RefusesWhatWouldBeUnsafe) {
         const char* name;
         QString mode, cert, security, password;
         QString box;
-        bool keptInFailed;
     };
+    // Each mail stays in the outbox: a refused login is the login's fault, not the mail's.
     const Case cases[] = {
         {"certificate for another host", u"tls"_s, u"wrong.example"_s, u"tls"_s, u"pw"_s,
-         u"サーバーとの暗号化した接続ができませんでした: "_s, false},
+         u"サーバーとの暗号化した接続ができませんでした: "_s},
         {"certificate for another host after STARTTLS", u"starttls"_s, u"wrong.example"_s, u"starttls"_s,
-         u"pw"_s, u"サーバーとの暗号化した接続ができませんでした: "_s, false},
-        {"refused login", u"starttls"_s, u"localhost"_s, u"starttls"_s, u"wrong"_s, u"認証に失敗しました"_s,
-         true},
+         u"pw"_s, u"サーバーとの暗号化した接続ができませんでした: "_s},
+        {"refused login", u"starttls"_s, u"localhost"_s, u"starttls"_s, u"wrong"_s, u"認証に失敗しました"_s},
     };
     for (const Case& c : cases) {
         SubmissionServer server(c.mode, c.cert, u"taro"_s, u"pw"_s);
@@ -199,9 +198,42 @@ TEST(Submission, RefusesWhatWouldBeUnsafe) {
         EXPECT_TRUE(server.mails().isEmpty()) << c.name;
         const int inFailed = static_cast<int>(
             QDir(QDir(rig.outboxFolder()).filePath(Outbox::kFailedFolder)).entryList({u"*.mail"_s}).size());
-        EXPECT_EQ(inFailed, c.keptInFailed ? 1 : 0) << c.name;
-        EXPECT_EQ(forwarder.waitingCount(), c.keptInFailed ? 0 : 1) << c.name;
+        EXPECT_EQ(inFailed, 0) << c.name;
+        EXPECT_EQ(forwarder.waitingCount(), 1) << c.name;
     }
+}
+
+// Mail that needs a password waits in the outbox: before any is known (the keyring has not
+// answered, or the user has still to type it), and after the server refused it, until another
+// is given; then it goes out.
+TEST(Submission, MailWaitsForThePasswordOfItsLogin) {
+    SKIP_WITHOUT_PEERS();
+    SubmissionServer server(u"starttls"_s, u"localhost"_s, u"taro"_s, u"pw"_s);
+    ASSERT_NE(server.port, 0) << server.startError.toStdString();
+    SubmissionRig rig;
+    rig.security = u"starttls"_s;
+    rig.user = u"taro"_s;
+    MailForwarder& forwarder = rig.startOn(server.port);
+    forwarder.ForwardIfMail(page(u"&1&Hi"_s));
+    const auto attempts = [&] { return rig.log().count(u" -> "_s); };
+    ASSERT_TRUE(rig.waitForMail(server, 0));
+    EXPECT_EQ(attempts(), 0) << rig.log().toStdString();
+
+    forwarder.setPassword(u"wrong"_s);
+    ASSERT_TRUE(mailtest::runUntil([&] { return forwarder.idle() && attempts() == 1; }, 30000))
+        << rig.log().toStdString();
+    ASSERT_EQ(rig.notices.shown.size(), 1u);
+    EXPECT_EQ(rig.notices.shown[0].text, u"認証に失敗しました"_s);
+    // The same password is not tried again, however long the mail waits.
+    rig.clock.set(rig.clock.now().addSecs(3 * 3600));
+    ASSERT_TRUE(rig.waitForMail(server, 0));
+    EXPECT_EQ(attempts(), 1);
+    EXPECT_EQ(forwarder.waitingCount(), 1);
+
+    forwarder.setPassword(u"pw"_s);
+    ASSERT_TRUE(rig.waitForMail(server)) << rig.log().toStdString();
+    EXPECT_EQ(server.mails().size(), 1);
+    EXPECT_EQ(forwarder.waitingCount(), 0);
 }
 
 // A server without STARTTLS gets EHLO and QUIT, and nothing else in clear; a login is never sent
