@@ -11,6 +11,7 @@
 #include "mail/MailForwarder.h"
 #include "mail/MailPassword.h"
 #include "editors/EditorWindows.h"
+#include "editors/frmMailPassword.h"
 #include "editors/frmMailServer.h"
 #include "platform/KeychainSecretStore.h"
 #include "mail/MailSettings.h"
@@ -93,6 +94,9 @@ Application::Application() : parts_(std::make_unique<Parts>()) {
         frmMailServer details(parts->settings, parts->mailPassword, parts->prompts, settingsDialog);
         details.exec();
     });
+    // Without the password from the keyring it is asked for at start, in a window that holds nothing.
+    frmMailPassword::askWhenNeeded(parts_->mailPassword, parts_->settings.MailUser, parts_->settings.Server,
+                                   &parts_->window);
     QObject::connect(&parts_->mailPassword, &MailPassword::changed, &parts_->forwarding,
                      [parts = parts_.get()](const QString& password) { parts->forwarding.setPassword(password); });
 

@@ -1,6 +1,7 @@
 // The mail server's details: the 詳細… button of the settings dialog, and the dialog it opens,
 // through their real widgets.
 #include "app/Settings.h"
+#include "editors/frmMailPassword.h"
 #include "editors/frmMailServer.h"
 #include "editors/frmSetting.h"
 #include "mail/MailPassword.h"
@@ -8,8 +9,11 @@
 #include "support/NoticeRecorder.h"
 #include "support/PromptRecorder.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -79,6 +83,54 @@ TEST(MailServerDialog, TheSettingsDialogsDetailsButtonOpensIt) {
     EXPECT_EQ(opened, 1);
     frmSetting without(rig.settings, rig.prompts, {{}, {}, {}});
     EXPECT_EQ(without.cmdMailServer, nullptr);
+}
+
+// At start, when the keyring cannot give the password, a window asks for it without holding the
+// program: the start-up goes on while it is open, and OK hands the password on.
+TEST(MailPasswordPrompt, AsksAtStartWhenTheKeyringCannotGiveThePassword) {
+    struct Case {
+        const char* name;
+        bool keyring;
+        bool stored;
+        bool asked;
+    };
+    for (const Case& c :
+         {Case{"no keyring", false, false, true}, Case{"none in the keyring", true, false, true},
+          Case{"from the keyring", true, true, false}}) {
+        DetailsRig rig;
+        QWidget window;
+        rig.settings.Server = u"smtp.example.jp"_s;
+        rig.settings.MailUser = u"taro"_s;
+        rig.keyring.available = c.keyring;
+        if (c.stored)
+            rig.keyring.secrets.insert(MailPassword::keyOf(u"taro"_s, u"smtp.example.jp"_s), u"kept"_s);
+        QString handedOn;
+        QObject::connect(&rig.password, &MailPassword::changed, [&](const QString& p) { handedOn = p; });
+        frmMailPassword::askWhenNeeded(rig.password, rig.settings.MailUser, rig.settings.Server, &window);
+        rig.password.load(rig.settings.MailUser, rig.settings.Server);
+        // load() has returned with the window open: no modal loop holds the window thread.
+        QPointer<frmMailPassword> prompt = window.findChild<frmMailPassword*>();
+        EXPECT_EQ(prompt != nullptr, c.asked) << c.name;
+        if (!prompt) {
+            EXPECT_EQ(handedOn, u"kept"_s) << c.name;
+            continue;
+        }
+        EXPECT_TRUE(prompt->isVisible()) << c.name;
+        EXPECT_FALSE(prompt->isModal()) << c.name;
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << c.name;
+        EXPECT_TRUE(prompt->lblPrompt->text().contains(u"taro"_s)) << c.name;
+        EXPECT_EQ(prompt->txtPassword->echoMode(), QLineEdit::Password) << c.name;
+        QTest::keyClicks(prompt->txtPassword, u"typed"_s);
+        prompt->cmdOk->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(prompt.isNull()) << c.name;
+        EXPECT_EQ(handedOn, u"typed"_s) << c.name;
+        EXPECT_EQ(rig.password.password(), u"typed"_s) << c.name;
+        // Kept in the keyring when there is one, else in memory only.
+        EXPECT_EQ(rig.keyring.secrets.contains(MailPassword::keyOf(u"taro"_s, u"smtp.example.jp"_s)),
+                  c.keyring)
+            << c.name;
+    }
 }
 
 } // namespace
