@@ -2,8 +2,8 @@
 // and one decode of all its text bytes as a single buffer through the same codec.
 #include "FakeClock.h"
 #include "FullSimCard.h"
-#include "Settle.h"
 #include "PromptRecorder.h"
+#include "Settle.h"
 #include "card/CardConnection.h"
 #include "card/CardDevice.h"
 #include "platform/VolumeLabels.h"
@@ -37,11 +37,26 @@ struct OneDrive final : VolumeLabels {
 struct FullCard {
     QTemporaryDir dir;
     QString file;
+    QString otherFile;    // the same card with the last character of every text changed
     QByteArray textBytes; // every text field's bytes, as one buffer
     FullCard() {
         makeFullSimCard(dir.path());
         file = QDir(dir.path()).filePath(QStringLiteral("MESSAGE.DAT"));
         textBytes = cp932::encode(fullCardSampleText()).bytes.left(100).repeated(411);
+        QFile in(file);
+        in.open(QIODevice::ReadOnly);
+        QByteArray image = in.readAll();
+        for (qsizetype slot = cardfile::kHeaderSize; slot + cardfile::kSlotSize <= image.size();
+             slot += cardfile::kSlotSize) {
+            char* text = image.data() + slot + cardfile::kTextOffset;
+            const qsizetype length = qstrnlen(text, 100);
+            if (length > 0)
+                text[length - 1] = static_cast<char>(text[length - 1] ^ 1); // an ASCII digit stays one
+        }
+        otherFile = QDir(dir.path()).filePath(QStringLiteral("OTHER.DAT"));
+        QFile out(otherFile);
+        out.open(QIODevice::WriteOnly);
+        out.write(image);
     }
 };
 
@@ -81,8 +96,9 @@ void BM_LoadCardMessagesWork(benchmark::State& state) {
     OneDrive drive;
     MessageStore store(queue, drive, prompts, end);
     QByteArray buffer(cardfile::kLargestFile, '\0');
+    const QString path = card().file;
     for (auto _ : state) {
-        QFile file(card().file);
+        QFile file(path);
         file.open(QIODevice::ReadOnly);
         const qint64 n = file.read(buffer.data(), buffer.size());
         store.loadFromBytes(QByteArrayView(buffer.constData(), n));
@@ -91,6 +107,32 @@ void BM_LoadCardMessagesWork(benchmark::State& state) {
     state.counters["messages"] = store.MessageCount;
 }
 BENCHMARK(BM_LoadCardMessagesWork);
+
+// The same with every text changed at every reading (two cards read in turn): the reading that
+// follows a card full of new pages, where no text is as it was.
+void BM_LoadCardMessagesWorkAllTextsNew(benchmark::State& state) {
+    NoDevice device;
+    FakeClock clock;
+    CardConnection connection(device, clock);
+    CardCommandQueue queue(connection);
+    PromptRecorder prompts;
+    RecordingProgramEnd end;
+    OneDrive drive;
+    MessageStore store(queue, drive, prompts, end);
+    QByteArray buffer(cardfile::kLargestFile, '\0');
+    const QString paths[] = {card().file, card().otherFile};
+    int turn = 0;
+    for (auto _ : state) {
+        QFile file(paths[turn]);
+        turn ^= 1;
+        file.open(QIODevice::ReadOnly);
+        const qint64 n = file.read(buffer.data(), buffer.size());
+        store.loadFromBytes(QByteArrayView(buffer.constData(), n));
+        benchmark::DoNotOptimize(store.MessageTable.data());
+    }
+    state.counters["messages"] = store.MessageCount;
+}
+BENCHMARK(BM_LoadCardMessagesWorkAllTextsNew);
 
 void BM_ReadAndDecodeBaseline(benchmark::State& state) {
     const QByteArray path = QFile::encodeName(card().file);

@@ -3,6 +3,7 @@
 #include "text/Cp932.h"
 
 #include <algorithm>
+#include <array>
 #include <bitset>
 #include <cstring>
 
@@ -16,10 +17,30 @@ QString MessageRecord::trimmedText() const {
 namespace cardfile {
 namespace {
 
-qint16 word16(const unsigned char* p) { return static_cast<qint16>(p[0] | (p[1] << 8)); }
+qint16 word16(const unsigned char* p) {
+    return static_cast<qint16>(p[0] | (p[1] << 8));
+}
 qint32 word32(const unsigned char* p) {
     return static_cast<qint32>(static_cast<quint32>(p[0]) | static_cast<quint32>(p[1]) << 8 |
                                static_cast<quint32>(p[2]) << 16 | static_cast<quint32>(p[3]) << 24);
+}
+
+// A text's padding, copied in one piece.
+constexpr auto kBlanks = [] {
+    std::array<char16_t, MessageRecord::kTextLength> blanks{};
+    blanks.fill(u' ');
+    return blanks;
+}();
+
+// Writes the decoding of `bytes`, padded with blanks, into `text`: in place when its buffer is its
+// own and of the right length, else into a new one (the old one stays with whoever shares it).
+void writeDecoded(QByteArrayView bytes, QString& text) {
+    if (text.size() != MessageRecord::kTextLength || !text.isDetached())
+        text = QString(MessageRecord::kTextLength, Qt::Uninitialized);
+    auto* out = reinterpret_cast<char16_t*>(text.data());
+    const qsizetype written = cp932::decodeInto(bytes, out);
+    std::memcpy(out + written, kBlanks.data(),
+                static_cast<size_t>(MessageRecord::kTextLength - written) * sizeof(char16_t));
 }
 
 } // namespace
@@ -28,23 +49,33 @@ void decodeSlotText(QByteArrayView field, QString& text) {
     const char* data = field.data();
     const qsizetype limit = std::min<qsizetype>(field.size(), kTextField);
     const void* nul = std::memchr(data, 0, static_cast<size_t>(limit));
-    qsizetype length = nul ? static_cast<const char*>(nul) - data : std::min<qsizetype>(limit, 100);
-    // Decoded beside the record first: a text that has not changed since the last reading is left as
-    // it is, so the copies that the channel view and the list share are not copied apart, and a
-    // changed one is written in place when nothing else shares its buffer.
-    char16_t decoded[MessageRecord::kTextLength];
-    const qsizetype written = cp932::decodeInto(QByteArrayView(data, length), decoded);
-    std::fill(decoded + written, decoded + MessageRecord::kTextLength, u' ');
-    const QStringView fresh(decoded, MessageRecord::kTextLength);
-    if (text == fresh)
-        return;
-    if (text.size() == MessageRecord::kTextLength && text.isDetached())
-        std::copy(decoded, decoded + MessageRecord::kTextLength, reinterpret_cast<char16_t*>(text.data()));
-    else
-        text = fresh.toString();
+    const qsizetype length = nul ? static_cast<const char*>(nul) - data : std::min<qsizetype>(limit, 100);
+    writeDecoded(QByteArrayView(data, length), text);
 }
 
-int parseCardFile(QByteArrayView file, CardFileHeader& header, std::vector<MessageRecord>& table) {
+namespace {
+
+// The slot's text into a record: the decoding of the last reading when the slot's field holds the
+// same bytes, else the field decoded afresh.
+void takeSlotText(const char* field, QString& text, DecodedSlots::Entry& known) {
+    if (known.decoded && std::memcmp(known.field.data(), field, kTextField) == 0) {
+        if (text.constData() != known.text.constData() || text.size() != known.text.size())
+            text = known.text;
+        return;
+    }
+    // The record's old text is no longer the table's; let go of it, so that a slot's decoding that
+    // nobody else shares is written in place.
+    text = QString();
+    decodeSlotText(QByteArrayView(field, kTextField), known.text);
+    std::memcpy(known.field.data(), field, kTextField);
+    known.decoded = true;
+    text = known.text;
+}
+
+} // namespace
+
+int parseCardFile(QByteArrayView file, CardFileHeader& header, std::vector<MessageRecord>& table,
+                  DecodedSlots* known) {
     header = CardFileHeader{};
     if (file.size() < kHeaderSize)
         return 0;
@@ -81,7 +112,11 @@ int parseCardFile(QByteArrayView file, CardFileHeader& header, std::vector<Messa
         r.Spare3 = s[16];
         r.CallType = s[17];
         r.Spare4 = s[18];
-        decodeSlotText(QByteArrayView(reinterpret_cast<const char*>(s + kTextOffset), kTextField), r.Text);
+        const auto* field = reinterpret_cast<const char*>(s + kTextOffset);
+        if (DecodedSlots::Entry* slotText = known ? known->find(slot) : nullptr)
+            takeSlotText(field, r.Text, *slotText);
+        else
+            decodeSlotText(QByteArrayView(field, kTextField), r.Text);
         ++read;
         slot = r.NextSlot;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/DecodedSlots.h"
 #include "store/MessageRecord.h"
 
 #include <QByteArrayView>
@@ -36,7 +37,11 @@ inline constexpr qsizetype kLargestFile = kHeaderSize + qsizetype{kMessageTableS
 // file, or a slot the chain already visited. At most kMessageTableSize messages are read; a count
 // below 0 reads none; a file shorter than the header reads none and leaves the header zero. A text
 // field without a NUL is cut at 100 bytes.
-int parseCardFile(QByteArrayView file, CardFileHeader& header, std::vector<MessageRecord>& table);
+//
+// With `known`, the slots of the last reading: a slot whose text field holds the bytes it held then
+// is not decoded again, its record gets the decoding kept there.
+int parseCardFile(QByteArrayView file, CardFileHeader& header, std::vector<MessageRecord>& table,
+                  DecodedSlots* known = nullptr);
 
 // Decodes one slot's text field into `text`: the bytes up to the first NUL (at most 100), decoded
 // from code page 932 and padded with blanks to MessageRecord::kTextLength characters.

@@ -31,5 +31,5 @@ bool MessageStore::LoadCardMessages(std::function<void()> then) {
 }
 
 void MessageStore::loadFromBytes(QByteArrayView file) {
-    MessageCount = static_cast<qint16>(cardfile::parseCardFile(file, header, MessageTable));
+    MessageCount = static_cast<qint16>(cardfile::parseCardFile(file, header, MessageTable, &decoded_));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/CardFile.h"
+#include "store/DecodedSlots.h"
 #include "store/MessageRecord.h"
 
 #include <functional>
@@ -36,4 +37,5 @@ private:
     const VolumeLabels& labels_;
     Prompts& prompts_;
     ProgramEnd& end_;
+    DecodedSlots decoded_; // the slots' texts as the last reading decoded them
 };

@@ -26,5 +26,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(text.startsWith(marker) && (marker.size() == 1 || marker.size() == 2));
         FUZZ_CHECK(2 + text.size() - marker.size() == 124);
     }
+
+    // Read again through the slots of that reading, after a change to every third byte past the
+    // header: the table is the one a fresh reading gives.
+    DecodedSlots known;
+    const QByteArrayView file(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    cardfile::parseCardFile(file, header, table, &known);
+    QByteArray changed = file.toByteArray();
+    for (qsizetype i = cardfile::kHeaderSize; i < changed.size(); i += 3)
+        changed[i] = static_cast<char>(changed[i] ^ 0x41);
+    const int again = cardfile::parseCardFile(changed, header, table, &known);
+    std::vector<MessageRecord> fresh(kMessageTableSize);
+    FUZZ_CHECK(cardfile::parseCardFile(changed, header, fresh) == again);
+    for (int p = 0; p < again; ++p)
+        FUZZ_CHECK(table[static_cast<std::size_t>(p)].Text == fresh[static_cast<std::size_t>(p)].Text);
     return 0;
 }

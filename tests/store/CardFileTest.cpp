@@ -1,11 +1,11 @@
+#include "store/CardFile.h"
 #include "CardImageBuilder.h"
-#include "SimCardRig.h"
 #include "FakeClock.h"
 #include "FolderVolumeLabels.h"
 #include "PromptRecorder.h"
+#include "SimCardRig.h"
 #include "card/CardConnection.h"
 #include "card/SystemCardDevice.h"
-#include "store/CardFile.h"
 #include "store/MessageStore.h"
 #include "text/Cp932.h"
 
@@ -161,6 +161,53 @@ TEST(CardFile, ReadsTheHeaderWords) {
     EXPECT_EQ(r.header.Words[0], 0x1234);
     EXPECT_EQ(r.header.Byte11, 0x7F);
     EXPECT_EQ(r.header.MessageCount(), 1);
+}
+
+// Readings through the slots kept from the last one: each gives the table a fresh reading would
+// give, a slot whose text is as it was keeps its decoding (the copies that share it stay shared), and
+// a copy made before keeps what it held.
+TEST(CardFile, AReadingDecodesOnlyTheSlotsWhoseTextChanged) {
+    const auto image = [](const std::vector<std::pair<int, QString>>& messages) {
+        CardImageBuilder b;
+        for (const auto& [slot, text] : messages)
+            b.add({.number = slot * 10, .text = cp932::encode(text).bytes, .slot = slot});
+        return b.build();
+    };
+    const QByteArray first =
+        image({{3, QStringLiteral("三番目")}, {2, QStringLiteral("二番目")}, {1, QStringLiteral("一")}});
+    // A new page in slot 4 heads the chain, slot 2 holds another text, slot 1 a longer one.
+    const QByteArray second = image({{4, QStringLiteral("新着")},
+                                     {3, QStringLiteral("三番目")},
+                                     {2, QStringLiteral("弐")},
+                                     {1, QStringLiteral("一の続き")}});
+
+    DecodedSlots known;
+    Read r;
+    ASSERT_EQ(cardfile::parseCardFile(first, r.header, r.table, &known), 3);
+    const std::vector<MessageRecord> view(r.table.begin(), r.table.begin() + 3); // the channel view's copies
+    const QChar* third = r.table[0].Text.constData();
+
+    ASSERT_EQ(cardfile::parseCardFile(second, r.header, r.table, &known), 4);
+    const Read fresh = readImage(second);
+    for (size_t p = 0; p < 4; ++p) {
+        EXPECT_EQ(r.table[p].MessageNumber, fresh.table[p].MessageNumber) << p;
+        EXPECT_EQ(r.table[p].Text, fresh.table[p].Text) << p;
+    }
+    EXPECT_EQ(r.table[1].Text.constData(), third); // slot 3, unchanged, moved down one place
+    EXPECT_EQ(view[0].Text.trimmed(), QStringLiteral("三番目"));
+    EXPECT_EQ(view[1].Text.trimmed(), QStringLiteral("二番目"));
+    EXPECT_EQ(view[2].Text.trimmed(), QStringLiteral("一"));
+
+    // The same file again: every record keeps its text as it is.
+    std::vector<const QChar*> before;
+    for (size_t p = 0; p < 4; ++p)
+        before.push_back(r.table[p].Text.constData());
+    r.table[3].Text = r.table[0].Text; // a record holding another slot's text
+    ASSERT_EQ(cardfile::parseCardFile(second, r.header, r.table, &known), 4);
+    for (size_t p = 0; p < 4; ++p) {
+        EXPECT_EQ(r.table[p].Text, fresh.table[p].Text) << p;
+        EXPECT_EQ(r.table[p].Text.constData(), before[p]) << p;
+    }
 }
 
 } // namespace
