@@ -14,8 +14,8 @@
 NewMessageCheck::NewMessageCheck(CardCommandQueue& commands, MessageStore& store, const Settings& settings,
                                  Clock& clock, MessageForwarder& forwarder, Sound& sound, Windows windows,
                                  QObject* parent)
-    : QObject(parent), commands_(commands), store_(store), settings_(settings), clock_(clock), forwarder_(forwarder),
-      sound_(sound), windows_(std::move(windows)) {
+    : QObject(parent), commands_(commands), store_(store), settings_(settings), clock_(clock),
+      forwarder_(forwarder), sound_(sound), windows_(std::move(windows)) {
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     // Precise, so that every tick falls in a minute of its own and no multiple of "Check" is passed over.
@@ -24,9 +24,13 @@ NewMessageCheck::NewMessageCheck(CardCommandQueue& commands, MessageStore& store
     connect(Timer1, &QTimer::timeout, this, &NewMessageCheck::Timer1_Timer);
 }
 
-void NewMessageCheck::start() { Timer1->start(); }
+void NewMessageCheck::start() {
+    Timer1->start();
+}
 
-void NewMessageCheck::stop() { Timer1->stop(); }
+void NewMessageCheck::stop() {
+    Timer1->stop();
+}
 
 void NewMessageCheck::Timer1_Timer() {
     if (windows_.showDateAndTime)
@@ -123,17 +127,22 @@ void NewMessageCheck::examineReading() {
 }
 
 void NewMessageCheck::finishCheck(qint32 newestExamined) {
-    // 6. The announcement: the sound to its end, then the dialog.
-    if (settings_.Alarm == 1) {
-        PlayArrivalSound();
-        if (windows_.announceArrival)
-            windows_.announceArrival();
-    }
-    // 7. The newest message of this check.
+    // 6. The announcement: the sound, and the dialog once it has ended. The sound plays on while the
+    // window thread goes on with the mail session, the outbox and the card; the check itself is over.
+    if (settings_.Alarm == 1)
+        PlayArrivalSound([this] {
+            if (windows_.announceArrival)
+                windows_.announceArrival();
+        });
+    // 7. The newest message of this check. Set now, not when the sound ends: a check that runs while
+    // it still sounds must not take this check's pages for new again.
     LastNewestNumber = newestExamined;
     running_ = false;
 }
 
-void NewMessageCheck::PlayArrivalSound() {
-    sound_.playWaveFile(kArrivalSound);
+void NewMessageCheck::PlayArrivalSound(std::function<void()> ended) {
+    sound_.playWaveFile(kArrivalSound, this, [ended = std::move(ended)](Sound::Outcome) {
+        if (ended)
+            ended();
+    });
 }

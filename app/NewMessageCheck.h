@@ -64,8 +64,9 @@ public:
     // Whether a check is under way.
     bool running() const { return running_; }
 
-    // Plays the arrival sound to its end.
-    void PlayArrivalSound();
+    // Plays the arrival sound; `ended` runs once it has ended (at once without a sound device). The
+    // window thread goes on meanwhile.
+    void PlayArrivalSound(std::function<void()> ended = {});
 
     // The MessageNumber of the newest message as of start-up or the last check that found new ones.
     qint32 LastNewestNumber = 0;

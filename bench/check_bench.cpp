@@ -5,8 +5,8 @@
 #include "FakeClock.h"
 #include "FolderVolumeLabels.h"
 #include "FullSimCard.h"
-#include "Settle.h"
 #include "PromptRecorder.h"
+#include "Settle.h"
 #include "app/MessageForwarder.h"
 #include "app/NewMessageCheck.h"
 #include "app/Settings.h"
@@ -26,7 +26,10 @@ struct NoForwarding final : MessageForwarder {
     void ForwardIfMail(const QString&) override {}
 };
 struct NoSound final : Sound {
-    Outcome playWaveFile(const QString&) override { return Outcome::Silent; }
+    void playWaveFile(const QString&, QObject* context, Ended ended) override {
+        QMetaObject::invokeMethod(
+            context, [ended] { ended(Outcome::Silent); }, Qt::QueuedConnection);
+    }
 };
 
 // A card holding the 411 messages it can hold, mapped as drive D, with the program's objects.

@@ -54,7 +54,10 @@ struct StderrNotices final : Notices {
     }
 };
 struct NoSound final : Sound {
-    Outcome playWaveFile(const QString&) override { return Outcome::Silent; }
+    void playWaveFile(const QString&, QObject* context, Ended ended) override {
+        QMetaObject::invokeMethod(
+            context, [ended] { ended(Outcome::Silent); }, Qt::QueuedConnection);
+    }
 };
 struct ExitProgramEnd final : ProgramEnd {
     void endNow() override { std::exit(3); }
@@ -88,9 +91,9 @@ int main(int argc, char** argv) {
     MailDelivery delivery;
     delivery.port = static_cast<quint16>(args[4].toUInt());
     delivery.wakeUpEvery = std::chrono::milliseconds(50);
-    MailForwarder forwarder(MailSettings{settings.Server, settings.MailAddress, settings.Signature,
-                                         settings.MailRetryHours},
-                            notices, clock, args[2], args[3], delivery);
+    MailForwarder forwarder(
+        MailSettings{settings.Server, settings.MailAddress, settings.Signature, settings.MailRetryHours},
+        notices, clock, args[2], args[3], delivery);
     NoSound sound;
     NewMessageCheck check(queue, store, settings, clock, forwarder, sound, {});
 

@@ -40,7 +40,10 @@ struct NoForwarding final : MessageForwarder {
     void ForwardIfMail(const QString&) override {}
 };
 struct NoSound final : Sound {
-    Outcome playWaveFile(const QString&) override { return Outcome::Silent; }
+    void playWaveFile(const QString&, QObject* context, Ended ended) override {
+        QMetaObject::invokeMethod(
+            context, [ended] { ended(Outcome::Silent); }, Qt::QueuedConnection);
+    }
 };
 
 // The longest gap between two ticks of a 1 ms timer on the window thread.
@@ -111,7 +114,8 @@ struct Station {
         check = std::make_unique<NewMessageCheck>(
             queue, store, settings, clock, forwarder, sound,
             NewMessageCheck::Windows{
-                [this](std::function<void()> filled) { messageList.RefreshMessageList(std::move(filled)); }, {},
+                [this](std::function<void()> filled) { messageList.RefreshMessageList(std::move(filled)); },
+                {},
                 {}});
         QObject::connect(window.get(), &frmMain::cardFirstRead, check.get(), &NewMessageCheck::rememberCard);
         window->load();
@@ -186,7 +190,8 @@ void BM_StallDelete(benchmark::State& state) {
 BENCHMARK(BM_StallDelete)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_StallCheckFindingAPage(benchmark::State& state) {
-    measure(state, [](Station& s) { s.pageArrives(); }, [](Station& s) { s.check->CheckNewMessages(); });
+    measure(
+        state, [](Station& s) { s.pageArrives(); }, [](Station& s) { s.check->CheckNewMessages(); });
 }
 BENCHMARK(BM_StallCheckFindingAPage)->Iterations(5)->Unit(benchmark::kMillisecond);
 

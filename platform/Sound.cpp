@@ -8,6 +8,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include <atomic>
 #include <mmsystem.h> // after windows.h, whose types it uses
 #else
 #include <canberra.h>
@@ -60,24 +61,32 @@ QString inCurrentDirectory(const QString& fileName) {
 
 #ifdef _WIN32
 
-// PlaySound keeps no state of its own between plays.
-class SystemSound::Player final {};
-
-SystemSound::SystemSound() = default;
-SystemSound::~SystemSound() = default;
-
-Sound::Outcome SystemSound::playWaveFile(const QString& fileName) {
-    const QString path = inCurrentDirectory(fileName);
-    if (QFileInfo(path).isFile()) {
-        const std::wstring wide = QDir::toNativeSeparators(path).toStdWString();
-        return PlaySoundW(wide.c_str(), nullptr, SND_FILENAME | SND_SYNC | SND_NODEFAULT)
-                   ? Outcome::PlayedFile
+// PlaySound keeps no state of its own between plays; stopping it stops the sound that plays.
+class SystemSound::Player final {
+public:
+    Outcome playToEnd(const QString& fileName) {
+        if (cancelled_)
+            return Outcome::Silent;
+        const QString path = inCurrentDirectory(fileName);
+        if (QFileInfo(path).isFile()) {
+            const std::wstring wide = QDir::toNativeSeparators(path).toStdWString();
+            return PlaySoundW(wide.c_str(), nullptr, SND_FILENAME | SND_SYNC | SND_NODEFAULT)
+                       ? Outcome::PlayedFile
+                       : Outcome::Silent;
+        }
+        return PlaySoundW(reinterpret_cast<LPCWSTR>(SND_ALIAS_SYSTEMDEFAULT), nullptr,
+                          SND_ALIAS_ID | SND_SYNC)
+                   ? Outcome::PlayedDefault
                    : Outcome::Silent;
     }
-    return PlaySoundW(reinterpret_cast<LPCWSTR>(SND_ALIAS_SYSTEMDEFAULT), nullptr, SND_ALIAS_ID | SND_SYNC)
-               ? Outcome::PlayedDefault
-               : Outcome::Silent;
-}
+    void cancel() {
+        cancelled_ = true;
+        PlaySoundW(nullptr, nullptr, 0);
+    }
+
+private:
+    std::atomic<bool> cancelled_{false};
+};
 
 #else
 
@@ -97,6 +106,7 @@ struct EndReports {
     std::condition_variable ended;
     std::set<uint32_t> awaited;
     std::map<uint32_t, int> outcome;
+    bool cancelled = false; // the program is ending: the sound that plays is cut, no other starts
 
     static void onEnded(ca_context*, uint32_t id, int error, void* userdata) {
         auto* self = static_cast<EndReports*>(userdata);
@@ -112,18 +122,11 @@ struct EndReports {
 
 } // namespace
 
-// One libcanberra context, named for the program.
+// One libcanberra context, named for the program, made at the first sound. It is used on the sound's
+// thread only; cancel() may come from any thread.
 class SystemSound::Player final {
 public:
-    Player() {
-        if (ca_context_create(&context_) != CA_SUCCESS) {
-            context_ = nullptr;
-            return;
-        }
-        ca_context_change_props(context_, CA_PROP_APPLICATION_NAME, "Vorlix", CA_PROP_APPLICATION_ID,
-                                "vorlix", nullptr);
-    }
-
+    Player() = default;
     // libcanberra's ALSA player thread may still be closing its device after it has reported the end
     // of a sound, and destroying the context unloads the player module under it. So a context that
     // has started a sound is left, with the reports its thread may still send, to the end of the
@@ -140,12 +143,60 @@ public:
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
 
-    bool ready() const { return context_ != nullptr; }
+    Outcome playToEnd(const QString& fileName) {
+        if (!ready())
+            return Outcome::Silent;
+        const QString path = inCurrentDirectory(fileName);
+        const bool present = QFileInfo(path).isFile();
+
+        ca_proplist* props = nullptr;
+        if (ca_proplist_create(&props) != CA_SUCCESS)
+            return Outcome::Silent;
+        ca_proplist_sets(props, CA_PROP_MEDIA_ROLE, "event");
+        std::chrono::milliseconds limit = kUnknownLengthLimit;
+        if (present) {
+            ca_proplist_sets(props, CA_PROP_MEDIA_FILENAME, QFile::encodeName(path).constData());
+            ca_proplist_sets(props, CA_PROP_CANBERRA_CACHE_CONTROL, "never");
+            if (const auto length = waveDuration(path))
+                limit = *length + kEndGrace;
+        } else {
+            ca_proplist_sets(props, CA_PROP_EVENT_ID, kDefaultEvent);
+        }
+        const bool played = play(props, limit);
+        ca_proplist_destroy(props);
+        if (!played)
+            return Outcome::Silent;
+        return present ? Outcome::PlayedFile : Outcome::PlayedDefault;
+    }
+
+    void cancel() {
+        EndReports& r = *reports_;
+        {
+            std::lock_guard lock(r.mutex);
+            r.cancelled = true;
+        }
+        r.ended.notify_all();
+    }
+
+private:
+    bool ready() {
+        if (!triedContext_) {
+            triedContext_ = true;
+            if (ca_context_create(&context_) != CA_SUCCESS)
+                context_ = nullptr;
+            else
+                ca_context_change_props(context_, CA_PROP_APPLICATION_NAME, "Vorlix", CA_PROP_APPLICATION_ID,
+                                        "vorlix", nullptr);
+        }
+        return context_ != nullptr;
+    }
 
     // Plays one sound and waits for its end, at most `limit`. False when nothing played.
     bool play(ca_proplist* props, std::chrono::milliseconds limit) {
         EndReports& r = *reports_;
         std::unique_lock lock(r.mutex);
+        if (r.cancelled)
+            return false;
         played_ = true;
         const uint32_t id = nextId_++;
         r.awaited.insert(id);
@@ -157,7 +208,8 @@ public:
             return false;
         }
         lock.lock();
-        if (!r.ended.wait_for(lock, limit, [&] { return r.outcome.count(id) != 0; })) {
+        if (!r.ended.wait_for(lock, limit, [&] { return r.outcome.count(id) != 0 || r.cancelled; }) ||
+            r.outcome.count(id) == 0) {
             r.awaited.erase(id);
             lock.unlock();
             ca_context_cancel(context_, id);
@@ -168,43 +220,49 @@ public:
         return error == CA_SUCCESS;
     }
 
-private:
     ca_context* context_ = nullptr;
+    bool triedContext_ = false;
     std::unique_ptr<EndReports> reports_ = std::make_unique<EndReports>();
     uint32_t nextId_ = 1;
     bool played_ = false;
 };
 
-SystemSound::SystemSound() : player_(std::make_unique<Player>()) {
-}
-
-SystemSound::~SystemSound() = default;
-
-Sound::Outcome SystemSound::playWaveFile(const QString& fileName) {
-    Player& player = *player_;
-    if (!player.ready())
-        return Outcome::Silent;
-    const QString path = inCurrentDirectory(fileName);
-    const bool present = QFileInfo(path).isFile();
-
-    ca_proplist* props = nullptr;
-    if (ca_proplist_create(&props) != CA_SUCCESS)
-        return Outcome::Silent;
-    ca_proplist_sets(props, CA_PROP_MEDIA_ROLE, "event");
-    std::chrono::milliseconds limit = kUnknownLengthLimit;
-    if (present) {
-        ca_proplist_sets(props, CA_PROP_MEDIA_FILENAME, QFile::encodeName(path).constData());
-        ca_proplist_sets(props, CA_PROP_CANBERRA_CACHE_CONTROL, "never");
-        if (const auto length = waveDuration(path))
-            limit = *length + kEndGrace;
-    } else {
-        ca_proplist_sets(props, CA_PROP_EVENT_ID, kDefaultEvent);
-    }
-    const bool played = player.play(props, limit);
-    ca_proplist_destroy(props);
-    if (!played)
-        return Outcome::Silent;
-    return present ? Outcome::PlayedFile : Outcome::PlayedDefault;
-}
-
 #endif
+
+SystemSound::SystemSound() : player_(std::make_unique<Player>()), onThread_(new QObject) {
+    thread_.setObjectName(QStringLiteral("sound"));
+    onThread_->moveToThread(&thread_);
+}
+
+SystemSound::~SystemSound() {
+    player_->cancel();
+    thread_.quit();
+    thread_.wait();
+    delete onThread_;
+}
+
+void SystemSound::playWaveFile(const QString& fileName, QObject* context, Ended ended) {
+    const quint64 ticket = nextTicket_++;
+    waiting_.emplace(ticket, Waiting{context, std::move(ended)});
+    if (!thread_.isRunning()) // started at the first sound: a program that never sounds has no thread for it
+        thread_.start();
+    // One sound after the other on the sound's thread, each waited for there to its end.
+    QMetaObject::invokeMethod(
+        onThread_,
+        [this, ticket, fileName] {
+            const Outcome outcome = player_->playToEnd(fileName);
+            QMetaObject::invokeMethod(
+                &replies_, [this, ticket, outcome] { report(ticket, outcome); }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+void SystemSound::report(quint64 ticket, Outcome outcome) {
+    const auto it = waiting_.find(ticket);
+    if (it == waiting_.end())
+        return;
+    Waiting waiting = std::move(it->second);
+    waiting_.erase(it);
+    if (waiting.context && waiting.ended)
+        waiting.ended(outcome);
+}

@@ -5,10 +5,10 @@
 #include "FakeClock.h"
 #include "FolderVolumeLabels.h"
 #include "PromptRecorder.h"
+#include "SimCardRig.h"
 #include "app/MessageForwarder.h"
 #include "app/NewMessageCheck.h"
 #include "app/Settings.h"
-#include "SimCardRig.h"
 #include "card/CardCommandQueue.h"
 #include "card/CardConnection.h"
 #include "card/SystemCardDevice.h"
@@ -18,6 +18,7 @@
 #include "store/MessageStore.h"
 #include "text/Cp932.h"
 
+#include <QPointer>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <functional>
@@ -49,15 +50,39 @@ struct RecordingForwarder final : MessageForwarder {
     }
 };
 
+// A sound that records its plays and ends each from the event loop, as the system's player does;
+// with holdEnd, each plays on until the test ends it.
 struct RecordingSound final : Sound {
     std::vector<QString>& events;
-    std::function<void()> whilePlaying; // runs in the middle of the play
+    std::function<void()> whilePlaying; // runs while the sound plays, just before it ends
+    bool holdEnd = false;
+    std::vector<std::function<void()>> held; // the ends of the sounds still playing, oldest first
     explicit RecordingSound(std::vector<QString>& e) : events(e) {}
-    Outcome playWaveFile(const QString& fileName) override {
+    void playWaveFile(const QString& fileName, QObject* context, Ended ended) override {
         events.push_back(u"sound " + fileName);
-        if (whilePlaying)
-            whilePlaying();
-        return Outcome::PlayedFile;
+        auto end = [this, context = QPointer<QObject>(context), ended = std::move(ended)] {
+            QMetaObject::invokeMethod(
+                context.data(),
+                [this, context, ended] {
+                    if (!context)
+                        return;
+                    if (whilePlaying)
+                        whilePlaying();
+                    ended(Outcome::PlayedFile);
+                },
+                Qt::QueuedConnection);
+        };
+        if (holdEnd)
+            held.push_back(std::move(end));
+        else
+            end();
+    }
+    // Ends the oldest sound still playing; its end is reported from the event loop.
+    void endOldest() {
+        ASSERT_FALSE(held.empty());
+        auto end = std::move(held.front());
+        held.erase(held.begin());
+        end();
     }
 };
 
@@ -79,7 +104,7 @@ struct Rig {
     std::vector<QString> events;
     RecordingForwarder forwarder{events};
     RecordingSound sound{events};
-    std::function<void()> announce; // the dialog, when a test has one
+    std::function<void()> announce;     // the dialog, when a test has one
     std::function<void()> whileListing; // runs inside the list rebuild, when a test has it
     NewMessageCheck check{queue,
                           store,

@@ -79,4 +79,42 @@ TEST(frmInform, AnnouncesAfterTheSoundAndStaysOneDialog) {
     dialog.close();
 }
 
+// The check is over when its sound starts: while it sounds the card's commands and the next check go
+// on, and each dialog opens only once its sound has ended.
+TEST(frmInform, OpensWhenTheSoundHasEndedWhileTheWindowThreadGoesOn) {
+    Rig rig;
+    rig.pages(2);
+    rig.startUp();
+    frmInform dialog;
+    rig.announce = [&] { dialog.announce(); };
+    rig.settings.Alarm = 1;
+    rig.sound.holdEnd = true;
+
+    rig.page(QStringLiteral("一通目"));
+    rig.runCheck();
+    EXPECT_FALSE(rig.check.running());
+    EXPECT_FALSE(dialog.isVisible());
+
+    // While the first sound plays: a mark-read reaches the card, and a second page is found.
+    bool marked = false;
+    rig.queue.setAttributes(rig.store.MessageTable[1].MessageNumber, 0, 1, [&] { marked = true; });
+    rig.page(QStringLiteral("二通目"));
+    rig.runCheck();
+    EXPECT_TRUE(marked);
+    EXPECT_FALSE(dialog.isVisible());
+
+    rig.sound.endOldest();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialog.isVisible());
+    rig.sound.endOldest();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(openInformDialogs(), 1);
+    EXPECT_EQ(rig.events,
+              (std::vector<QString>{QStringLiteral("forward 一通目"), QStringLiteral("list"),
+                                    QStringLiteral("sound arrive3.wav"), QStringLiteral("forward 二通目"),
+                                    QStringLiteral("list"), QStringLiteral("sound arrive3.wav"),
+                                    QStringLiteral("dialog"), QStringLiteral("dialog")}));
+    dialog.close();
+}
+
 } // namespace

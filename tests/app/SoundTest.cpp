@@ -1,8 +1,10 @@
 #include "platform/Sound.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
@@ -68,6 +70,22 @@ bool defaultThemeSoundInstalled() {
     return QFile::exists(QStringLiteral("/usr/share/sounds/freedesktop/stereo/message-new-instant.oga"));
 }
 
+// Plays through the player and waits in the event loop for the sound's end; nothing when it does
+// not come within 20 seconds.
+std::optional<Sound::Outcome> playToEnd(Sound& sound, const QString& fileName) {
+    QObject context;
+    std::optional<Sound::Outcome> outcome;
+    QEventLoop loop;
+    sound.playWaveFile(fileName, &context, [&](Sound::Outcome o) {
+        outcome = o;
+        loop.quit();
+    });
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    if (!outcome)
+        loop.exec();
+    return outcome;
+}
+
 // Runs a play in a test's own current directory.
 struct InDirectory {
     QTemporaryDir dir;
@@ -82,12 +100,35 @@ TEST(SoundOnNullDevice, PlaysTheFileFromTheCurrentDirectoryOrElseTheDefaultSound
     InDirectory here;
     ASSERT_TRUE(write(here.dir.filePath(QStringLiteral("arrive3.wav")), waveImage(300)));
     SystemSound sound;
-    EXPECT_EQ(sound.playWaveFile(QStringLiteral("arrive3.wav")), Sound::Outcome::PlayedFile);
+    EXPECT_EQ(playToEnd(sound, QStringLiteral("arrive3.wav")), Sound::Outcome::PlayedFile);
     // The same player plays again.
-    EXPECT_EQ(sound.playWaveFile(QStringLiteral("arrive3.wav")), Sound::Outcome::PlayedFile);
+    EXPECT_EQ(playToEnd(sound, QStringLiteral("arrive3.wav")), Sound::Outcome::PlayedFile);
     if (defaultThemeSoundInstalled()) {
-        EXPECT_EQ(sound.playWaveFile(QStringLiteral("missing.wav")), Sound::Outcome::PlayedDefault);
+        EXPECT_EQ(playToEnd(sound, QStringLiteral("missing.wav")), Sound::Outcome::PlayedDefault);
     }
+}
+
+TEST(SoundOnNullDevice, SoundsAskedInARowEndInTurn) {
+    if (!alsaConfigured("null-asound.conf"))
+        GTEST_SKIP() << "needs ALSA_CONFIG_PATH=null-asound.conf";
+    InDirectory here;
+    ASSERT_TRUE(write(here.dir.filePath(QStringLiteral("long.wav")), waveImage(400)));
+    ASSERT_TRUE(write(here.dir.filePath(QStringLiteral("short.wav")), waveImage(50)));
+    SystemSound sound;
+    QObject context;
+    std::vector<QString> ended;
+    QEventLoop loop;
+    for (const QString& name : {QStringLiteral("long.wav"), QStringLiteral("short.wav")})
+        sound.playWaveFile(name, &context, [&, name](Sound::Outcome o) {
+            ended.push_back(name + (o == Sound::Outcome::PlayedFile ? u" played" : u" silent"));
+            if (ended.size() == 2)
+                loop.quit();
+        });
+    EXPECT_TRUE(ended.empty()); // neither end is reported inside the call
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_EQ(ended,
+              (std::vector<QString>{QStringLiteral("long.wav played"), QStringLiteral("short.wav played")}));
 }
 
 TEST(SoundWithoutDevice, IsSilentAndReturns) {
@@ -96,8 +137,8 @@ TEST(SoundWithoutDevice, IsSilentAndReturns) {
     InDirectory here;
     ASSERT_TRUE(write(here.dir.filePath(QStringLiteral("arrive3.wav")), waveImage(300)));
     SystemSound sound;
-    EXPECT_EQ(sound.playWaveFile(QStringLiteral("arrive3.wav")), Sound::Outcome::Silent);
-    EXPECT_EQ(sound.playWaveFile(QStringLiteral("missing.wav")), Sound::Outcome::Silent);
+    EXPECT_EQ(playToEnd(sound, QStringLiteral("arrive3.wav")), Sound::Outcome::Silent);
+    EXPECT_EQ(playToEnd(sound, QStringLiteral("missing.wav")), Sound::Outcome::Silent);
 }
 
 } // namespace

@@ -23,7 +23,10 @@ const Script kHappy{{"220 mail.example ESMTP\r\n"}, {"250 mail.example\r\n"}, {"
                     {"221 2.0.0 Bye\r\n"}};
 
 struct SilentSound final : Sound {
-    Outcome playWaveFile(const QString&) override { return Outcome::Silent; }
+    void playWaveFile(const QString&, QObject* context, Ended ended) override {
+        QMetaObject::invokeMethod(
+            context, [ended] { ended(Outcome::Silent); }, Qt::QueuedConnection);
+    }
 };
 
 struct CheckForwardingRig {

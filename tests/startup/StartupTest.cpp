@@ -258,7 +258,9 @@ TEST(Startup, ReadsTheCardAndStoresEverythingAtExit) {
         void ForwardIfMail(const QString&) override {}
     } noForwarding;
     struct : Sound {
-        Outcome playWaveFile(const QString&) override { return Outcome::Silent; }
+        void playWaveFile(const QString&, QObject* context, Ended ended) override {
+            QMetaObject::invokeMethod(context, [ended] { ended(Outcome::Silent); }, Qt::QueuedConnection);
+        }
     } noSound;
     NewMessageCheck check(s.queue, s.messages, s.settings, s.clock, noForwarding, noSound, {});
     QObject::connect(s.window.get(), &frmMain::cardFirstRead, &check, &NewMessageCheck::rememberCard);

@@ -36,9 +36,10 @@ struct MainWindowRig {
     // A sound that counts its plays and plays nothing.
     struct CountingSound final : Sound {
         int plays = 0;
-        Outcome playWaveFile(const QString&) override {
+        void playWaveFile(const QString&, QObject* context, Ended ended) override {
             ++plays;
-            return Outcome::PlayedFile;
+            QMetaObject::invokeMethod(
+                context, [ended] { ended(Outcome::PlayedFile); }, Qt::QueuedConnection);
         }
     };
 
