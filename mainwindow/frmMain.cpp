@@ -376,13 +376,33 @@ void frmMain::restorePlacement() {
             frame.moveTopLeft(area.topLeft());
         }
     }
-    // The native window is made now so that the frame's margins are known where the desktop tells them
-    // before the window is shown. Where it tells them only later, the window keeps the stored client
-    // size and the exit below still stores what was read.
-    (void)winId();
-    const QMargins margins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    move(frame.topLeft()); // a window's position is that of its frame
-    resize(frame.width() - margins.left() - margins.right(), frame.height() - margins.top() - margins.bottom());
+    // The window has no native window yet, so the position given is that of its frame's corner and the
+    // desktop puts the frame there. The frame's size is known only once the desktop has framed the
+    // window (on X11 after it is shown): until then the window takes the outer size as its own, and
+    // fitFrameToPlacement takes the frame off as soon as it is known.
+    move(frame.topLeft());
+    resize(frame.size());
+    placedFrame_ = frame;
+    frameFitPending_ = true;
+    appliedPlacement_ = QRect(pos(), size());
+}
+
+// Once the frame's margins are known and the window still has the size the start-up gave it, its own
+// size becomes the stored outer size less the frame; the frame's corner stays where it was put. A
+// size that the user or the desktop has changed meanwhile is left as it is.
+void frmMain::fitFrameToPlacement() {
+    if (!frameFitPending_ || !windowHandle())
+        return;
+    if (size() != appliedPlacement_.size()) {
+        frameFitPending_ = false;
+        return;
+    }
+    const QMargins margins = windowHandle()->frameMargins();
+    if (margins.isNull())
+        return; // not framed yet, or a window without a frame
+    frameFitPending_ = false;
+    resize(placedFrame_.width() - margins.left() - margins.right(),
+           placedFrame_.height() - margins.top() - margins.bottom());
     appliedPlacement_ = QRect(pos(), size());
 }
 
@@ -479,6 +499,18 @@ void frmMain::shutdown() {
         s_.prompts.show(QStringLiteral("設定を保存できませんでした。ディスクの空きを確かめてください。\n") +
                             s_.settings.storeLocation(),
                         QStringLiteral("Vorlix"), Prompts::Icon::Exclamation, Prompts::Buttons::Ok);
+}
+
+// The desktop reports the frame it gave the window by the time the window is shown (Windows) or
+// when it has framed the window and moved it inside the frame (X11).
+void frmMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    fitFrameToPlacement();
+}
+
+void frmMain::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    fitFrameToPlacement();
 }
 
 // The window's Resize: never narrower than 3000 twips, then the panes for a tree of 2000.

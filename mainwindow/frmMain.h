@@ -182,6 +182,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void createControls();
@@ -197,6 +199,7 @@ private:
     void placePanes(const MainLayout::Controls& c);
     void continueLoad();
     void restorePlacement();
+    void fitFrameToPlacement();
     Settings::Placement currentPlacement() const;
     void shutdown();
 
@@ -205,6 +208,10 @@ private:
     // size): an exit that finds the window as the start-up placed it stores what was read unchanged.
     Settings::Placement readPlacement_;
     QRect appliedPlacement_;
+    // The outer rectangle the start-up asked for, while the window's own size still waits for the
+    // frame's margins.
+    QRect placedFrame_;
+    bool frameFitPending_ = false;
     Channels* channels_ = nullptr;
     MessageList* messageList_ = nullptr;
     std::unique_ptr<ListWidgetLines> listLines_;
