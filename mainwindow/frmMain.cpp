@@ -74,7 +74,6 @@ frmMain::frmMain(MainServices services, QWidget* parent) : QMainWindow(parent), 
     displayWindows_ = std::make_unique<DisplayWindows>(
         s_.channels, s_.settings, [this] { return List1->count(); }, [this](QWidget* w) { registerWindow(w); });
     createMenus();
-    setWindowIcon(Pictures::windowIcon());
     setMinimumWidth(twips::toPixels(MainLayout::kMinimumWidth - kPaneAllowance));
     clockPanels_ = new QTimer(this);
     clockPanels_->setSingleShot(true);
@@ -330,9 +329,14 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
         if (!background.isEmpty())
             queueChannelTreeBuild();
         // The card's commands held during start-up go out once the first paint is over.
+        // So does the window's icon, which the window system takes in all its sizes: the desktop's
+        // menu shows the installed icon file meanwhile.
         if (loaded_ && !painted_) {
             painted_ = true;
-            QTimer::singleShot(0, this, [this] { s_.commands.release(); });
+            QTimer::singleShot(0, this, [this] {
+                s_.commands.release();
+                setWindowIcon(Pictures::windowIcon());
+            });
         }
     }
     return QMainWindow::eventFilter(watched, event);

@@ -1,7 +1,10 @@
 #include "ui/Pictures.h"
 
+#include "ui/PictureIconEngine.h"
+
 #include <QFile>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QSvgRenderer>
 #include <array>
 
@@ -63,16 +66,25 @@ QString Pictures::path(int number) {
 
 QPixmap Pictures::render(const QString& svgPath, int pixels) {
     loadPictureResources();
+    // Each picture is drawn once at each size and kept in the application's pixmap cache: the tree,
+    // rebuilt at every repaint of the window's background, and the toolbar share the drawings.
+    const QString key = u"vorlix-picture:" + svgPath + u':' + QString::number(pixels);
+    QPixmap image;
+    if (QPixmapCache::find(key, &image))
+        return image;
     if (!QFile::exists(svgPath))
         return {};
     QSvgRenderer renderer(svgPath);
     if (!renderer.isValid())
         return {};
-    QPixmap image(pixels, pixels);
+    image = QPixmap(pixels, pixels);
     image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&p);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&p);
+    }
+    QPixmapCache::insert(key, image);
     return image;
 }
 
@@ -84,10 +96,9 @@ QPixmap Pictures::pixmap(int number, int pixels) {
 QIcon Pictures::picture(int number) {
     if (number < 1 || number > kPictureCount)
         return {};
-    QIcon icon;
-    icon.addPixmap(pixmap(number, kPictureSize));
-    icon.addPixmap(pixmap(number, 2 * kPictureSize));
-    return icon;
+    // Drawn when first shown; offered at the designed size and its double for high-density screens.
+    return QIcon(new PictureIconEngine(path(number), {QSize(kPictureSize, kPictureSize),
+                                                      QSize(2 * kPictureSize, 2 * kPictureSize)}));
 }
 
 QList<QIcon> Pictures::imlIcons() {
@@ -98,10 +109,10 @@ QList<QIcon> Pictures::imlIcons() {
 }
 
 QIcon Pictures::windowIcon() {
-    QIcon icon;
+    QList<QSize> sizes;
     for (int size : {16, 24, 32, 48, 64, 128})
-        icon.addPixmap(render(kWindowIconPath, size));
-    return icon;
+        sizes.append(QSize(size, size));
+    return QIcon(new PictureIconEngine(kWindowIconPath, sizes));
 }
 
 QPixmap Pictures::arrivalPicture() {
