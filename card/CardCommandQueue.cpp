@@ -3,12 +3,17 @@
 #include "card/CardWorker.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 
 CardCommandQueue::CardCommandQueue(CardConnection& card, QObject* parent)
     : QObject(parent), worker_(new CardWorker(card)) {
     thread_.setObjectName(QStringLiteral("card"));
     worker_->moveToThread(&thread_);
     connect(worker_, &CardWorker::finished, this, &CardCommandQueue::onFinished, Qt::QueuedConnection);
+    // Emitted by the card's thread itself once its event loop has ended.
+    connect(
+        &thread_, &QThread::finished, worker_, [w = worker_] { w->handoff.cardStopped(); },
+        Qt::DirectConnection);
     thread_.start();
 }
 
@@ -69,6 +74,7 @@ void CardCommandQueue::post(std::function<void()> job) {
     }
     ++pending_;
     QMetaObject::invokeMethod(worker_, std::move(job), Qt::QueuedConnection);
+    worker_->handoff.jobPosted();
 }
 
 void CardCommandQueue::hold() { holding_ = true; }
@@ -79,6 +85,17 @@ void CardCommandQueue::release() {
     jobs.swap(held_);
     for (auto& job : jobs)
         post(std::move(job));
+}
+
+bool CardCommandQueue::event(QEvent* event) {
+    // The only calls queued to this object are the card's results.
+    const bool result = QueueHandoff::isQueuedCall(event);
+    if (result)
+        worker_->handoff.resultDelivered();
+    const bool handled = QObject::event(event);
+    if (result)
+        worker_->handoff.windowLetGo();
+    return handled;
 }
 
 void CardCommandQueue::onFinished(quint64 ticket, const QByteArray& file, qint64 size) {
@@ -101,10 +118,12 @@ void CardCommandQueue::finish() {
     worker_->close();
     // Posted behind every sequence already asked for, so those run first.
     QMetaObject::invokeMethod(worker_, [t = &thread_] { t->quit(); }, Qt::QueuedConnection);
+    worker_->handoff.jobPosted();
     // Without the application object (a queue that outlives it) no posted job runs any more.
     if (!QCoreApplication::instance())
         thread_.quit();
     thread_.wait();
+    worker_->handoff.windowSawStop();
     waiting_.clear();
     pending_ = 0;
 }

@@ -61,6 +61,9 @@ signals:
     // A sequence's end has been reported (after its `done` ran).
     void sequenceEnded();
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     quint64 ask(ReadingDone done);
     void post(std::function<void()> job);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "card/QueueHandoff.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -26,12 +28,20 @@ public:
     // From shutdown on, readings not yet begun are passed over: nobody is left to show them.
     void close() { closing_ = true; }
 
+    // The hand-over of jobs and results between the two threads, as ThreadSanitizer is told of it.
+    QueueHandoff handoff;
+
 signals:
     // A sequence has ended; a reading hands over the first `size` bytes of `file` (none when the
     // file could not be read).
     void finished(quint64 ticket, const QByteArray& file, qint64 size);
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
+    void report(quint64 ticket, const QByteArray& file, qint64 size);
+
     CardConnection& card_;
     QByteArray buffer_;
     std::atomic<bool> closing_{false};

@@ -173,7 +173,7 @@ struct Rig {
         events.clear();
         forwarder.texts.clear();
         storeDrives.readings = 0;
-        clock.sleeps.clear();
+        clock.clearSleeps();
         cardsim::clearRequestLog(sim->folder());
     }
 

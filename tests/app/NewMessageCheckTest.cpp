@@ -54,7 +54,7 @@ TEST(NewMessageCheck, NothingNewRefreshesTwiceReadsOnceAndRebuildsNothing) {
     EXPECT_TRUE(rig.events.empty()); // nothing forwarded, no list, no sound, no dialog
     EXPECT_EQ(rig.check.LastNewestNumber, 3);
     // The card's pause: the long one of the check's own refresh.
-    EXPECT_EQ(rig.clock.sleeps, std::vector<std::chrono::milliseconds>{CardConnection::kCardCommandPause});
+    EXPECT_EQ(rig.clock.sleeps(), std::vector<std::chrono::milliseconds>{CardConnection::kCardCommandPause});
 }
 
 TEST(NewMessageCheck, ForwardsTheNewMessagesNewestFirstAndRemembersTheNewest) {

@@ -94,8 +94,8 @@ TEST_F(Fixture, CommandRequestIsLaidOutByteForByte) {
     // The reply is copied out after the pause.
     EXPECT_EQ(card.ReplyRecord()[0], 0x5A);
     EXPECT_EQ(card.ReplyRecord()[137], 0x5A);
-    ASSERT_EQ(clock.sleeps.size(), 1u);
-    EXPECT_EQ(clock.sleeps[0], std::chrono::milliseconds(300));
+    ASSERT_EQ(clock.sleeps().size(), 1u);
+    EXPECT_EQ(clock.sleeps()[0], std::chrono::milliseconds(300));
 }
 
 TEST_F(Fixture, RefreshAlwaysCarriesNumberZeroAndTheShortPauseDoesNotSleep) {
@@ -107,7 +107,7 @@ TEST_F(Fixture, RefreshAlwaysCarriesNumberZeroAndTheShortPauseDoesNotSleep) {
     EXPECT_EQ(word16(cmd.data()), 273);
     EXPECT_EQ(word16(cmd.data() + 2), 4);
     EXPECT_EQ(word32(cmd.data() + 16), 0u);
-    EXPECT_EQ(clock.sleeps.size(), 1u); // only the attribute command's long pause
+    EXPECT_EQ(clock.sleeps().size(), 1u); // only the attribute command's long pause
 }
 
 // A flag that a command does not write keeps its last value.
@@ -137,7 +137,7 @@ TEST(CardConnectionWithoutDriver, EveryCommandStillCompletesAfterItsPause) {
     card.openDriver();
     card.SendPagerCommand(274, 4, 1, CardConnection::Pause::Long);
     card.pauseAndCopyReply();
-    EXPECT_EQ(clock.sleeps.size(), 2u);
+    EXPECT_EQ(clock.sleeps().size(), 2u);
 }
 
 // The buffers lie where the request's 32-bit fields reach them; when no such memory can be had the

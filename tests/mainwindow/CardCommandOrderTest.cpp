@@ -47,7 +47,7 @@ TEST(CardCommandOrder, QuickSelectionsADeletionAndACheckReachTheCardInTheOrderAs
     m.window->mnuEditCut->trigger(); // the recorder answers OK
     m.check->CheckNewMessages();
     // Nothing of it waited for the card.
-    EXPECT_LT(m.card.clock.sleeps.size(), 3u);
+    EXPECT_LT(m.card.clock.sleeps().size(), 3u);
     for (int line : {1, 2, 3})
         EXPECT_TRUE(m.lines()[line].startsWith(u"  ")) << line;
     ASSERT_TRUE(m.card.settle());
@@ -92,7 +92,7 @@ TEST(CardCommandOrder, AnExitDuringASequenceLetsItEndAndClosesTheDriverLast) {
     const auto n = m.card.receive(pages({0x80, 0x80, 0x80}));
     m.start();
     m.card.clearLog();
-    m.card.clock.sleeps.clear();
+    m.card.clock.clearSleeps();
     m.card.clock.realPause = 100ms;
     m.window->mnuEditCut->trigger();
     // The deletion's first pause is under way.
@@ -102,7 +102,7 @@ TEST(CardCommandOrder, AnExitDuringASequenceLetsItEndAndClosesTheDriverLast) {
     // The sequence ran to its end; the refill's reading, asked for behind it, was passed over, and
     // the driver was closed after the last command.
     EXPECT_EQ(m.card.commands(), (std::vector<std::string>{deletion(n[2]), kRefresh}));
-    EXPECT_EQ(m.card.clock.sleeps.size(), 3u);
+    EXPECT_EQ(m.card.clock.sleeps().size(), 3u);
     EXPECT_FALSE(m.card.device.isOpen());
 }
 

@@ -62,11 +62,11 @@ public:
     explicit BusyDouble(const FakeClock& clock) : clock_(clock) {}
     void begin() override {
         if (depth_++ == 0)
-            periods.push_back({clock_.sleeps.size(), 0});
+            periods.push_back({clock_.sleeps().size(), 0});
     }
     void end() override {
         if (--depth_ == 0)
-            periods.back().second = clock_.sleeps.size();
+            periods.back().second = clock_.sleeps().size();
     }
 
     std::vector<std::pair<size_t, size_t>> periods;

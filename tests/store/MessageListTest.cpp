@@ -276,7 +276,7 @@ TEST(MessageStateChanges, ShowingAnUnreadMessageMarksItReadOnce) {
     l.settle();
     EXPECT_EQ(l.lines.line(4), u"  " + before.mid(1));
     EXPECT_EQ(l.rig.commands(), (std::vector<std::string>{attributes(n[4], 0, 1), kRefresh}));
-    EXPECT_EQ(l.rig.clock.sleeps.size(), 2u);
+    EXPECT_EQ(l.rig.clock.sleeps().size(), 2u);
     // Nothing waits for a mark-read: no busy cursor.
     EXPECT_TRUE(l.busy.periods.empty());
 
@@ -310,7 +310,7 @@ TEST(MessageStateChanges, ProtectingAndUnprotecting) {
     l.lines.selectLine(8); // number 9, unread: marked read when shown
     l.settle();
     l.rig.clearLog();
-    l.rig.clock.sleeps.clear();
+    l.rig.clock.clearSleeps();
     l.busy.periods.clear();
 
     const QString shown = l.lines.line(8);
@@ -320,7 +320,7 @@ TEST(MessageStateChanges, ProtectingAndUnprotecting) {
     EXPECT_EQ(shown, u"    9  26/12/20   9:05  " + padded(QStringLiteral("page 9")));
     EXPECT_EQ(protectedLine, QStringLiteral("〆  9  26/12/20   9:05  page 9"));
     EXPECT_EQ(l.rig.commands(), (std::vector<std::string>{attributes(n[8], 1, 1), kRefresh}));
-    EXPECT_EQ(l.rig.clock.sleeps.size(), 2u);
+    EXPECT_EQ(l.rig.clock.sleeps().size(), 2u);
     EXPECT_TRUE(l.busy.periods.empty());
     EXPECT_TRUE(cardToolList(l.rig.cardPath).value(8).startsWith(u"〆  9"));
     // The selection is not read from the line again: the protected message stays on display.
@@ -394,7 +394,7 @@ TEST(MessageStateChanges, DeletionAsksAndRebuildsTheList) {
         l.settle();
         const std::vector<QString> before = l.lines.lines;
         l.rig.clearLog();
-        l.rig.clock.sleeps.clear();
+        l.rig.clock.clearSleeps();
         l.rig.prompts.answers = {c.answer};
 
         l.list.DeleteSelectedMessage();
@@ -414,7 +414,7 @@ TEST(MessageStateChanges, DeletionAsksAndRebuildsTheList) {
         const qint32 deleted = n[static_cast<size_t>(c.selected)];
         // Delete and refresh with their pauses, the extra pause, then the reading's own refresh.
         EXPECT_EQ(l.rig.commands(), (std::vector<std::string>{deletion(deleted), kRefresh, kRefresh}));
-        EXPECT_EQ(l.rig.clock.sleeps.size(), 3u);
+        EXPECT_EQ(l.rig.clock.sleeps().size(), 3u);
         // The busy cursor shows from the answer until the refilled list: over the three pauses.
         EXPECT_EQ(l.busy.periods, (std::vector<std::pair<size_t, size_t>>{{0, 3}}));
         ASSERT_EQ(l.lines.lineCount(), 7);
@@ -485,7 +485,7 @@ TEST(MessageStateChanges, DeletionWithAnEmptyListDoesNothing) {
     l.settle();
     EXPECT_TRUE(l.rig.prompts.shown.empty());
     EXPECT_TRUE(l.rig.commands().empty());
-    EXPECT_TRUE(l.rig.clock.sleeps.empty());
+    EXPECT_TRUE(l.rig.clock.sleeps().empty());
 }
 
 TEST(MessageStateChanges, DeletionBringsBackTheCurrentChannel) {
@@ -542,7 +542,7 @@ TEST(MessageStateChanges, WithoutADriverEverythingCompletesAndTheLineStaysChange
     l.list.ToggleProtection();
     l.settle();
     EXPECT_TRUE(l.lines.line(0).startsWith(u"〆  1"));
-    EXPECT_EQ(l.rig.clock.sleeps.size(), 4u);
+    EXPECT_EQ(l.rig.clock.sleeps().size(), 4u);
     // The card did not change: its file still lists the message unread.
     EXPECT_TRUE(cardToolList(l.rig.cardPath).value(0).startsWith(u"♪  1"));
 }
