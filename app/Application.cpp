@@ -26,7 +26,9 @@
 #include "store/MessageStore.h"
 #include "ui/MessageBoxNotices.h"
 #include "ui/MessageBoxPrompts.h"
+#include "ui/ProgramStyle.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
@@ -65,7 +67,15 @@ struct Application::Parts {
     // The login's password from the desktop's keyring, kept in memory for the run.
     KeychainSecretStore keyring;
     MailPassword mailPassword{keyring, notices};
-    frmInform inform{&window};
+    // The announcement dialog is made at the first arrival: the start-up does not build or draw it.
+    std::unique_ptr<frmInform> inform;
+    void announce() {
+        if (!inform) {
+            inform = std::make_unique<frmInform>(&window);
+            window.registerWindow(inform.get());
+        }
+        inform->announce();
+    }
     // The check owns Timer1; the windows show what it reports.
     NewMessageCheck newMessages{commands,
                                 messages,
@@ -73,7 +83,7 @@ struct Application::Parts {
                                 clock,
                                 forwarding,
                                 sound,
-                                {[this](std::function<void()> filled) { messageList.RefreshMessageList(std::move(filled)); }, [this] { inform.announce(); },
+                                {[this](std::function<void()> filled) { messageList.RefreshMessageList(std::move(filled)); }, [this] { announce(); },
                                  [this] { window.showDateAndTime(); }}};
 };
 
@@ -87,7 +97,6 @@ Application::Application() : parts_(std::make_unique<Parts>()) {
     // The window is shown once start-up has filled its list.
     QObject::connect(&parts_->window, &frmMain::started, &parts_->window, &QWidget::show);
     QObject::connect(&parts_->window, &frmMain::closing, check, &NewMessageCheck::stop);
-    parts_->window.registerWindow(&parts_->inform);
 
     // The settings dialog's 詳細…: the mail server's details, one dialog at a time, modal to it.
     parts_->window.editors().setOpenMailServer([parts = parts_.get()](QWidget* settingsDialog) {
@@ -132,3 +141,5 @@ void installJapaneseTranslations() {
             delete translator;
     }
 }
+
+void installProgramStyle() { QApplication::setStyle(new ProgramStyle); }

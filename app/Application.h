@@ -17,3 +17,6 @@ private:
 
 // Loads Qt's Japanese translations so that standard buttons read as on a Japanese system.
 void installJapaneseTranslations();
+
+// The desktop's style as the program uses it (see ProgramStyle); before the first window is made.
+void installProgramStyle();

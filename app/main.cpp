@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Vorlix"));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.vorlix.Vorlix")); // its menu entry and icon
     installJapaneseTranslations();
+    installProgramStyle();
     Application vorlix;
     if (!vorlix.start())
         return 0;

@@ -18,7 +18,10 @@ qint64 idNumber(const QString& fileName) {
 }
 
 QStringList mailFiles(const QString& folder) {
-    return QDir(folder).entryList({u"*" + Outbox::kSuffix}, QDir::Files, QDir::Name);
+    // Picked by hand: a name filter is a regular expression, which would be compiled at every start.
+    QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
+    names.removeIf([](const QString& name) { return !name.endsWith(Outbox::kSuffix); });
+    return names;
 }
 
 } // namespace

@@ -41,7 +41,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPaintEvent>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
@@ -597,9 +596,20 @@ void frmMain::showDateAndTime() {
     // whatever the machine's own locale.
     const QLocale locale(QLocale::Japanese, QLocale::Japan);
     sbPanel[1]->setText(locale.toString(now.date(), QLocale::ShortFormat));
-    // Hours and minutes: a locale whose short form carries seconds shows them without.
-    QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
-    timeFormat.remove(QRegularExpression(QStringLiteral("[:.]?s+")));
+    // Hours and minutes: a locale whose short form carries seconds shows them without (each run of
+    // 's' goes, with the ':' or '.' just before it).
+    QString timeFormat;
+    bool inSeconds = false;
+    for (const QChar c : locale.timeFormat(QLocale::ShortFormat)) {
+        if (c != u's') {
+            timeFormat += c;
+            inSeconds = false;
+            continue;
+        }
+        if (!inSeconds && !timeFormat.isEmpty() && (timeFormat.back() == u':' || timeFormat.back() == u'.'))
+            timeFormat.chop(1);
+        inSeconds = true;
+    }
     sbPanel[2]->setText(locale.toString(now.time(), timeFormat));
     const int intoMinute = now.time().second() * 1000 + now.time().msec();
     clockPanels_->start(60000 - intoMinute + kClockMargin);

@@ -11,11 +11,13 @@
 #include <atomic>
 #include <mmsystem.h> // after windows.h, whose types it uses
 #else
+#include <QLibrary>
 #include <canberra.h>
 #include <condition_variable>
 #include <map>
 #include <mutex>
 #include <set>
+#include <type_traits>
 #endif
 
 std::optional<std::chrono::milliseconds> waveDuration(const QString& path) {
@@ -120,6 +122,36 @@ struct EndReports {
     }
 };
 
+// libcanberra, loaded at the first sound: a program that never sounds does not load the sound
+// library and the player modules and codecs it brings. Kept loaded to the end of the process (see
+// ~Player). Nothing when it is not installed: every sound is silent then.
+struct Canberra {
+    decltype(&::ca_context_create) context_create = nullptr;
+    decltype(&::ca_context_change_props) context_change_props = nullptr;
+    decltype(&::ca_context_play_full) context_play_full = nullptr;
+    decltype(&::ca_context_cancel) context_cancel = nullptr;
+    decltype(&::ca_context_destroy) context_destroy = nullptr;
+    decltype(&::ca_proplist_create) proplist_create = nullptr;
+    decltype(&::ca_proplist_sets) proplist_sets = nullptr;
+    decltype(&::ca_proplist_destroy) proplist_destroy = nullptr;
+
+    bool load() {
+        QLibrary library(QStringLiteral("canberra"), 0);
+        if (!library.load())
+            return false;
+        const auto resolve = [&library](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(library.resolve(name));
+            return function != nullptr;
+        };
+        return resolve(context_create, "ca_context_create") &&
+               resolve(context_change_props, "ca_context_change_props") &&
+               resolve(context_play_full, "ca_context_play_full") &&
+               resolve(context_cancel, "ca_context_cancel") && resolve(context_destroy, "ca_context_destroy") &&
+               resolve(proplist_create, "ca_proplist_create") && resolve(proplist_sets, "ca_proplist_sets") &&
+               resolve(proplist_destroy, "ca_proplist_destroy");
+    }
+};
+
 } // namespace
 
 // One libcanberra context, named for the program, made at the first sound. It is used on the sound's
@@ -138,7 +170,7 @@ public:
         if (played_)
             (void)reports_.release();
         else
-            ca_context_destroy(context_);
+            ca_.context_destroy(context_);
     }
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
@@ -150,20 +182,20 @@ public:
         const bool present = QFileInfo(path).isFile();
 
         ca_proplist* props = nullptr;
-        if (ca_proplist_create(&props) != CA_SUCCESS)
+        if (ca_.proplist_create(&props) != CA_SUCCESS)
             return Outcome::Silent;
-        ca_proplist_sets(props, CA_PROP_MEDIA_ROLE, "event");
+        ca_.proplist_sets(props, CA_PROP_MEDIA_ROLE, "event");
         std::chrono::milliseconds limit = kUnknownLengthLimit;
         if (present) {
-            ca_proplist_sets(props, CA_PROP_MEDIA_FILENAME, QFile::encodeName(path).constData());
-            ca_proplist_sets(props, CA_PROP_CANBERRA_CACHE_CONTROL, "never");
+            ca_.proplist_sets(props, CA_PROP_MEDIA_FILENAME, QFile::encodeName(path).constData());
+            ca_.proplist_sets(props, CA_PROP_CANBERRA_CACHE_CONTROL, "never");
             if (const auto length = waveDuration(path))
                 limit = *length + kEndGrace;
         } else {
-            ca_proplist_sets(props, CA_PROP_EVENT_ID, kDefaultEvent);
+            ca_.proplist_sets(props, CA_PROP_EVENT_ID, kDefaultEvent);
         }
         const bool played = play(props, limit);
-        ca_proplist_destroy(props);
+        ca_.proplist_destroy(props);
         if (!played)
             return Outcome::Silent;
         return present ? Outcome::PlayedFile : Outcome::PlayedDefault;
@@ -182,10 +214,10 @@ private:
     bool ready() {
         if (!triedContext_) {
             triedContext_ = true;
-            if (ca_context_create(&context_) != CA_SUCCESS)
+            if (!ca_.load() || ca_.context_create(&context_) != CA_SUCCESS)
                 context_ = nullptr;
             else
-                ca_context_change_props(context_, CA_PROP_APPLICATION_NAME, "Vorlix", CA_PROP_APPLICATION_ID,
+                ca_.context_change_props(context_, CA_PROP_APPLICATION_NAME, "Vorlix", CA_PROP_APPLICATION_ID,
                                         "vorlix", nullptr);
         }
         return context_ != nullptr;
@@ -201,7 +233,7 @@ private:
         const uint32_t id = nextId_++;
         r.awaited.insert(id);
         lock.unlock();
-        if (ca_context_play_full(context_, id, props, &EndReports::onEnded, &r) != CA_SUCCESS) {
+        if (ca_.context_play_full(context_, id, props, &EndReports::onEnded, &r) != CA_SUCCESS) {
             lock.lock();
             r.awaited.erase(id);
             r.outcome.erase(id);
@@ -212,7 +244,7 @@ private:
             r.outcome.count(id) == 0) {
             r.awaited.erase(id);
             lock.unlock();
-            ca_context_cancel(context_, id);
+            ca_.context_cancel(context_, id);
             return false;
         }
         const int error = r.outcome[id];
@@ -220,6 +252,7 @@ private:
         return error == CA_SUCCESS;
     }
 
+    Canberra ca_;
     ca_context* context_ = nullptr;
     bool triedContext_ = false;
     std::unique_ptr<EndReports> reports_ = std::make_unique<EndReports>();
