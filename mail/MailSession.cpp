@@ -1,15 +1,16 @@
 #include "mail/MailSession.h"
 
-#include "mail/SocketErrorText.h"
+#include "mail/MailSocketModule.h"
 #include "platform/Notices.h"
-
-#include <QHostInfo>
-#include <QSslSocket>
 
 MailSession::MailSession(QString server, quint16 port, SmtpDialogue dialogue, Notices& notices,
                          QObject* parent)
+    : MailSession(std::move(server), port, std::move(dialogue), notices, openMailSocket(), parent) {}
+
+MailSession::MailSession(QString server, quint16 port, SmtpDialogue dialogue, Notices& notices,
+                         std::unique_ptr<MailSocket> socket, QObject* parent)
     : QObject(parent), server_(std::move(server)), port_(port), dialogue_(std::move(dialogue)),
-      notices_(notices), socket_(new QSslSocket(this)) {
+      notices_(notices), socket_(std::move(socket)) {
     stateTimer_.setSingleShot(true);
     closingTimer_.setSingleShot(true);
     connect(&stateTimer_, &QTimer::timeout, this, [this] { step([this] { return dialogue_.timedOut(); }); });
@@ -17,66 +18,53 @@ MailSession::MailSession(QString server, quint16 port, SmtpDialogue dialogue, No
         socket_->abort();
         onClosed();
     });
+    if (!socket_)
+        return;
     // The server's certificate is checked against the system's store and the server's name; nothing
     // turns the check off.
     socket_->setPeerVerifyName(server_.trimmed());
-    connect(socket_, &QSslSocket::connected, this, [this] {
+    MailSocket::Events events;
+    events.connected = [this] {
         if (dialogue_.security() == SmtpDialogue::Security::Tls)
             socket_->startClientEncryption(); // TLS from the first byte: the greeting comes encrypted
         else
             step([this] { return dialogue_.connected(); });
-    });
-    connect(socket_, &QSslSocket::encrypted, this, &MailSession::onEncrypted);
-    connect(socket_, &QSslSocket::sslErrors, this, [this](const QList<QSslError>& errors) {
-        QStringList texts;
-        for (const QSslError& e : errors)
-            texts.append(e.errorString());
-        tlsErrors_ = texts.join(QStringLiteral("; "));
-    });
-    connect(socket_, &QSslSocket::readyRead, this, &MailSession::onReadyRead);
-    connect(socket_, &QSslSocket::errorOccurred, this, &MailSession::onError);
-    connect(socket_, &QSslSocket::disconnected, this, &MailSession::onClosed);
+    };
+    events.encrypted = [this] { onEncrypted(); };
+    events.readyRead = [this] { onReadyRead(); };
+    events.failed = [this] { onError(); };
+    events.disconnected = [this] { onClosed(); };
+    // A name that cannot be resolved is a connection that failed.
+    events.notFound = [this] {
+        if (!closing_)
+            step([this] { return dialogue_.connectionLost(); });
+    };
+    socket_->setEvents(std::move(events));
 }
 
 MailSession::~MailSession() {
     // A session cut short by the program's end gives up its connection at once.
-    socket_->disconnect(this);
-    socket_->abort();
+    if (socket_) {
+        socket_->setEvents({});
+        socket_->abort();
+    }
 }
 
 void MailSession::StartMailSession() {
     stateTimer_.start(dialogue_.limit());
+    if (!socket_) {
+        // Without the socket module no socket can be made: the mail fails as when the system gives none.
+        QMetaObject::invokeMethod(
+            this, [this] { step([this] { return dialogue_.socketNotCreated(); }); }, Qt::QueuedConnection);
+        return;
+    }
     ResolveHost(server_.trimmed());
 }
 
 // A dotted address is used as it is; a name is looked up without blocking, and the first IPv4
-// address found is taken (the first address of any kind when it has none). A name that cannot be
-// resolved is a connection that failed.
+// address found is taken (the first address of any kind when it has none).
 void MailSession::ResolveHost(const QString& server) {
-    const QHostAddress literal(server);
-    if (!literal.isNull()) {
-        connectTo(literal);
-        return;
-    }
-    QHostInfo::lookupHost(server, this, [this](const QHostInfo& info) {
-        if (closing_)
-            return;
-        const QList<QHostAddress> addresses = info.addresses();
-        if (info.error() != QHostInfo::NoError || addresses.isEmpty()) {
-            step([this] { return dialogue_.connectionLost(); });
-            return;
-        }
-        for (const QHostAddress& a : addresses)
-            if (a.protocol() == QAbstractSocket::IPv4Protocol) {
-                connectTo(a);
-                return;
-            }
-        connectTo(addresses.front());
-    });
-}
-
-void MailSession::connectTo(const QHostAddress& address) {
-    socket_->connectToHost(address, port_);
+    socket_->connectToServer(server, port_);
 }
 
 void MailSession::onEncrypted() {
@@ -99,10 +87,10 @@ void MailSession::SendMailBuffer(const QByteArray& mailBuffer) {
 // The socket takes the bytes at once and hands them to the system as it can; a failure to send
 // them is reported later as a socket error while bytes are still waiting (see onError).
 void MailSession::send(const QByteArray& bytes) {
-    if (socket_->state() != QAbstractSocket::ConnectedState)
+    if (!socket_ || !socket_->isConnected())
         return;
-    if (socket_->write(bytes) < 0) {
-        const int code = socketErrorCode(socket_->error(), socket_->errorString());
+    if (!socket_->write(bytes)) {
+        const int code = socket_->errorCode();
         QMetaObject::invokeMethod(
             this, [this, code] { step([this, code] { return dialogue_.sendFailed(code); }); },
             Qt::QueuedConnection);
@@ -116,14 +104,18 @@ void MailSession::CloseMailSession(SmtpDialogue::Ending how) {
         return;
     closing_ = true;
     stateTimer_.stop();
-    if (how == SmtpDialogue::Ending::Close && socket_->state() == QAbstractSocket::ConnectedState) {
+    if (!socket_) {
+        closed_ = true;
+        return;
+    }
+    if (how == SmtpDialogue::Ending::Close && socket_->isConnected()) {
         closingTimer_.start(kClosingLimit);
         socket_->disconnectFromHost();
-        if (socket_->state() == QAbstractSocket::UnconnectedState)
+        if (socket_->isUnconnected())
             closed_ = true;
         return;
     }
-    socket_->abort(); // also ends a connection attempt in progress
+    socket_->abort(); // also ends a connection attempt or a look-up in progress
     closed_ = true;
 }
 
@@ -137,7 +129,7 @@ template <typename Step> void MailSession::step(Step&& dialogueStep) {
 }
 
 void MailSession::apply(const SmtpDialogue::Actions& actions, bool newState) {
-    if (actions.startTls)
+    if (actions.startTls && socket_)
         socket_->startClientEncryption();
     if (!actions.command.isEmpty())
         SendCommand(actions.command);
@@ -166,20 +158,19 @@ void MailSession::onReadyRead() {
 void MailSession::onError() {
     if (closing_)
         return;
-    const QAbstractSocket::SocketError error = socket_->error();
-    const int code = socketErrorCode(error, socket_->errorString());
+    const MailSocket::Failure failure = socket_->failure();
+    const int code = socket_->errorCode();
     const bool sending = socket_->bytesToWrite() > 0;
-    if (error == QAbstractSocket::SslHandshakeFailedError ||
-        error == QAbstractSocket::SslInvalidUserDataError || error == QAbstractSocket::SslInternalError ||
-        !tlsErrors_.isEmpty()) {
-        const QString reason = tlsErrors_.isEmpty() ? socket_->errorString() : tlsErrors_;
+    if (failure == MailSocket::Failure::Tls) {
+        const QString certificate = socket_->certificateErrors();
+        const QString reason = certificate.isEmpty() ? socket_->errorString() : certificate;
         step([this, reason] { return dialogue_.tlsFailed(reason); });
         return;
     }
-    step([this, error, code, sending] {
+    step([this, failure, code, sending] {
         if (dialogue_.state() == SmtpDialogue::State::Connecting)
-            return error == QAbstractSocket::SocketResourceError ? dialogue_.socketNotCreated()
-                                                                 : dialogue_.connectionLost();
+            return failure == MailSocket::Failure::NoResources ? dialogue_.socketNotCreated()
+                                                               : dialogue_.connectionLost();
         return sending ? dialogue_.sendFailed(code) : dialogue_.connectionLost();
     });
 }

@@ -1,20 +1,21 @@
 #pragma once
 
+#include "mail/MailSocket.h"
 #include "mail/SmtpDialogue.h"
 
-#include <QHostAddress>
 #include <QObject>
 #include <QTimer>
 
 #include <chrono>
+#include <memory>
 
 class Notices;
-class QSslSocket;
 
 // One mail delivery over its own socket on the window thread: the socket's notifications drive the
 // dialogue, and nothing waits or blocks. A failure box is shown without waiting for its answer, and
 // the session ends (ended()) as soon as the connection is closed, so the next mail goes out while
-// the box is still on screen.
+// the box is still on screen. The socket comes from the mail socket module (openMailSocket()), or is
+// given by the caller.
 class MailSession final : public QObject {
     Q_OBJECT
 public:
@@ -23,6 +24,8 @@ public:
 
     MailSession(QString server, quint16 port, SmtpDialogue dialogue, Notices& notices,
                 QObject* parent = nullptr);
+    MailSession(QString server, quint16 port, SmtpDialogue dialogue, Notices& notices,
+                std::unique_ptr<MailSocket> socket, QObject* parent = nullptr);
     ~MailSession() override;
 
     // Asks for the connection and returns at once.
@@ -38,7 +41,6 @@ signals:
 
 private:
     void ResolveHost(const QString& server);
-    void connectTo(const QHostAddress& address);
     void SendCommand(const QByteArray& line);
     void SendMailBuffer(const QByteArray& mailBuffer);
     void send(const QByteArray& bytes);
@@ -57,8 +59,7 @@ private:
     quint16 port_;
     SmtpDialogue dialogue_;
     Notices& notices_;
-    QSslSocket* socket_;
-    QString tlsErrors_; // why the server's certificate was refused
+    std::unique_ptr<MailSocket> socket_; // none when the module could not be loaded
     QTimer stateTimer_;
     QTimer closingTimer_;
     int stepDepth_ = 0; // steps under way

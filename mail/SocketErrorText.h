@@ -1,13 +1,7 @@
 #pragma once
 
-#include <QAbstractSocket>
 #include <QString>
 
 // The texts of socket errors, by their Windows Sockets numbers, as shown after a failed send.
 // A code without a text gives "(" + the code in decimal + ")".
 QString SocketErrorText(int code);
-
-// The Windows Sockets number of a socket error as Qt reports it on any system, so every system
-// shows the same texts. `errorString` tells apart the errors Qt reports under one kind (an
-// unreachable network and an unreachable host are both a network error).
-int socketErrorCode(QAbstractSocket::SocketError error, const QString& errorString);

@@ -34,21 +34,22 @@ constexpr JisVariant kJisVariants[] = {
     {u'\u00AC', 0x81CA}, // NOT SIGN; U+FFE2
 };
 
-bool leadByte(unsigned b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-bool trailByte(unsigned b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
+bool leadByte(unsigned b) {
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+bool trailByte(unsigned b) {
+    return b >= 0x40 && b <= 0xFC && b != 0x7F;
+}
 
 struct Tables {
     std::array<char16_t, 256> single{};
     // Double-byte codes: index (lead - 0x80) * 256 + trail, lead 0x81..0xFC.
     std::array<char16_t, 0x80 * 256> pairs{};
-    std::array<quint16, 0x10000> encode{};
 
     Tables() {
         single.fill(kNone);
         pairs.fill(kNone);
-        encode.fill(0);
         buildDecode();
-        buildEncode();
     }
 
 #ifdef _WIN32
@@ -112,24 +113,34 @@ struct Tables {
             }
         }
     }
+};
 
-    void buildEncode() {
+const Tables& tables() {
+    static const std::unique_ptr<Tables> instance = std::make_unique<Tables>();
+    return *instance;
+}
+
+// The codes of the characters, made from the decoding tables at the first encoding: a start-up that
+// only reads the card builds and holds the decoding tables alone.
+struct EncodeTable {
+    std::array<quint16, 0x10000> encode{};
+    explicit EncodeTable(const Tables& t) {
         for (unsigned b = 0; b < 256; ++b)
-            if (single[b] != kNone && encode[single[b]] == 0)
-                encode[single[b]] = static_cast<quint16>(b);
+            if (t.single[b] != kNone && encode[t.single[b]] == 0)
+                encode[t.single[b]] = static_cast<quint16>(b);
         encode[0] = 0; // NUL has code 0 and is handled by canEncode
         for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
             if (lead == 0xED || lead == 0xEE)
                 continue; // NEC-selected IBM extension: read-only duplicates
             for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
-                const char16_t ch = pairs[(lead - 0x80) * 256 + trail];
+                const char16_t ch = t.pairs[(lead - 0x80) * 256 + trail];
                 if (ch != kNone && encode[ch] == 0)
                     encode[ch] = static_cast<quint16>(lead << 8 | trail);
             }
         }
         for (unsigned lead = 0xED; lead <= 0xEE; ++lead)
             for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
-                const char16_t ch = pairs[(lead - 0x80) * 256 + trail];
+                const char16_t ch = t.pairs[(lead - 0x80) * 256 + trail];
                 if (ch != kNone && encode[ch] == 0)
                     encode[ch] = static_cast<quint16>(lead << 8 | trail);
             }
@@ -139,14 +150,16 @@ struct Tables {
     }
 };
 
-const Tables& tables() {
-    static const std::unique_ptr<Tables> instance = std::make_unique<Tables>();
+const EncodeTable& encodeTable() {
+    static const std::unique_ptr<EncodeTable> instance = std::make_unique<EncodeTable>(tables());
     return *instance;
 }
 
 } // namespace
 
-bool isLeadByte(unsigned char b) { return leadByte(b); }
+bool isLeadByte(unsigned char b) {
+    return leadByte(b);
+}
 
 qsizetype decodeInto(QByteArrayView bytes, char16_t* out) {
     const Tables& t = tables();
@@ -184,9 +197,13 @@ QString decode(QByteArrayView bytes) {
     return out;
 }
 
-quint16 codeOf(char16_t ch) { return tables().encode[ch]; }
+quint16 codeOf(char16_t ch) {
+    return encodeTable().encode[ch];
+}
 
-bool canEncode(char16_t ch) { return ch == 0 || tables().encode[ch] != 0; }
+bool canEncode(char16_t ch) {
+    return ch == 0 || encodeTable().encode[ch] != 0;
+}
 
 char16_t charOf(quint16 code) {
     const Tables& t = tables();
@@ -210,7 +227,7 @@ QString readBackForm(QStringView text) {
 }
 
 Encoded encode(QStringView text) {
-    const Tables& t = tables();
+    const EncodeTable& t = encodeTable();
     Encoded result;
     result.bytes.reserve(text.size() * 2);
     for (const QChar qc : text) {

@@ -1,7 +1,5 @@
 #include "viewer/LinkCheck.h"
 
-#include <QHostAddress>
-
 namespace linkcheck {
 
 namespace {
@@ -39,6 +37,23 @@ bool dnsName(const QString& host, int minimumLabels) {
     return true;
 }
 
+// An IPv6 address as QUrl gives it from between brackets, which it has checked against the address
+// syntax: hexadecimal digits, colons, the dots of an IPv4 ending, and a zone after "%". A future
+// address form ("[v1.…]") is not one.
+bool ipv6Address(const QString& host) {
+    const qsizetype zone = host.indexOf(u'%');
+    const QStringView address = QStringView(host).left(zone < 0 ? host.size() : zone);
+    if (!address.contains(u':'))
+        return false;
+    for (const QChar c : address) {
+        const char16_t u = c.unicode();
+        const bool hex = (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
+        if (!hex && u != u':' && u != u'.')
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::optional<QUrl> checkedWebLink(const QString& link) {
@@ -53,8 +68,7 @@ std::optional<QUrl> checkedWebLink(const QString& link) {
     if (!url.userInfo().isEmpty())
         return std::nullopt;
     const QString host = url.host(QUrl::FullyEncoded);
-    QHostAddress address;
-    if (!dnsName(host, 1) && !address.setAddress(host))
+    if (!dnsName(host, 1) && !ipv6Address(host))
         return std::nullopt;
     return url;
 }

@@ -2,6 +2,7 @@
 
 #include "mail/MailText.h"
 #include "mail/SmtpReplyReader.h"
+#include "mail/SocketErrorCode.h"
 #include "mail/SocketErrorText.h"
 
 #include <QTcpServer>
