@@ -3,6 +3,7 @@
 #include "ui/PictureIconEngine.h"
 
 #include <QFile>
+#include <QImageReader>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QSvgRenderer>
@@ -13,10 +14,31 @@
 static void loadPictureResources() {
     static const bool loaded = [] {
         Q_INIT_RESOURCE(vorlix);
+#ifdef VORLIX_RENDERED_PICTURES
+        Q_INIT_RESOURCE(rendered);
+#endif
         return true;
     }();
     (void)loaded;
 }
+
+namespace {
+
+// The picture as the build drew it from the same file at this size (":/rendered/NAME-PIXELS.png"),
+// read as the PNG it is (letting Qt guess the format would load every image format plugin); a null
+// image when the build did not draw this size.
+QImage readyDrawn(const QString& svgPath, int pixels) {
+    const qsizetype slash = svgPath.lastIndexOf(u'/');
+    const QString name = svgPath.mid(slash + 1).chopped(svgPath.endsWith(u".svg") ? 4 : 0);
+    const QString file = u":/rendered/" + name + u'-' + QString::number(pixels) + u".png";
+    if (!QFile::exists(file))
+        return {};
+    QImageReader reader(file, "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
+} // namespace
 
 namespace {
 
@@ -74,6 +96,11 @@ QPixmap Pictures::render(const QString& svgPath, int pixels) {
         return image;
     if (!QFile::exists(svgPath))
         return {};
+    if (const QImage drawn = readyDrawn(svgPath, pixels); !drawn.isNull()) {
+        image = QPixmap::fromImage(drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        QPixmapCache::insert(key, image);
+        return image;
+    }
     QSvgRenderer renderer(svgPath);
     if (!renderer.isValid())
         return {};
@@ -97,8 +124,8 @@ QIcon Pictures::picture(int number) {
     if (number < 1 || number > kPictureCount)
         return {};
     // Drawn when first shown; offered at the designed size and its double for high-density screens.
-    return QIcon(new PictureIconEngine(path(number), {QSize(kPictureSize, kPictureSize),
-                                                      QSize(2 * kPictureSize, 2 * kPictureSize)}));
+    return QIcon(new PictureIconEngine(
+        path(number), {QSize(kPictureSize, kPictureSize), QSize(2 * kPictureSize, 2 * kPictureSize)}));
 }
 
 QList<QIcon> Pictures::imlIcons() {
