@@ -2,7 +2,7 @@
 
 #include "editors/EditorControls.h"
 #include "editors/EditorRows.h"
-#include "text/Blanks.h"
+#include "text/Cp932File.h"
 #include "ui/Colors.h"
 #include "ui/Fonts.h"
 #include "ui/Twips.h"
@@ -15,15 +15,9 @@
 using namespace editorcontrols;
 
 frmAddress::frmAddress(AddressBook& book, Prompts& prompts, QWidget* parent)
-    : QDialog(parent, kWindowFlags), book_(book), prompts_(prompts) {
-    setObjectName(QStringLiteral("frmAddress"));
-    setWindowTitle(QStringLiteral("アドレス帳"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setSizeGripEnabled(false);
-    move(twips::toPixels(2385), twips::toPixels(2295));
-    setFixedSize(twips::rect(0, 0, 6510, 4125).size());
-    fillBackground(this, fromBgr(0x00FFFF80));
-
+    : PairListEditor(QStringLiteral("frmAddress"), QStringLiteral("アドレス帳"), 2385, 2295, 6510, 4125,
+                     prompts, parent),
+      book_(book) {
     const QFont small = designedFont(fontnames::PGothic, 9, true);
     Label3 = label(this, QStringLiteral("Label3"), QStringLiteral("名前"), small, 465, 225, 705, 165);
     Label4 =
@@ -54,102 +48,16 @@ frmAddress::frmAddress(AddressBook& book, Prompts& prompts, QWidget* parent)
     QuitButton =
         button(this, QStringLiteral("QuitButton"), QStringLiteral("閉じる"), small, 5340, 3540, 870, 450);
 
-    connect(AddButton, &QPushButton::clicked, this, &frmAddress::AddButton_Click);
-    connect(EditButton, &QPushButton::clicked, this, &frmAddress::EditButton_Click);
-    connect(DeleteButton, &QPushButton::clicked, this, &frmAddress::DeleteButton_Click);
-    connect(SaveButton, &QPushButton::clicked, this, &frmAddress::SaveButton_Click);
-    connect(CancelButton, &QPushButton::clicked, this, &frmAddress::CancelButton_Click);
-    connect(QuitButton, &QPushButton::clicked, this, &frmAddress::QuitButton_Click);
-    connect(AddressList, &QListWidget::itemDoubleClicked, this, &frmAddress::EditButton_Click);
-
+    attachControls(AddressList, NewAlias, NewAddress);
     Load();
 }
 
 void frmAddress::Load() {
     book_.LoadAddressBook();
-    EditMode.clear();
-    for (const AddressBook::Entry& e : book_.entries()) {
-        auto* row = new QListWidgetItem(AddressList);
-        setPairRow(*row, editorrows::paddedByCharacters(e.alias, e.address), e.alias, e.address);
-    }
-    SaveButton->hide();
-    CancelButton->hide();
-}
-
-void frmAddress::enterEntering() {
-    for (QPushButton* b : {AddButton, EditButton, DeleteButton, QuitButton})
-        b->hide();
-    NewAlias->setEnabled(true);
-    NewAddress->setEnabled(true);
-    SaveButton->show();
-    CancelButton->show();
-}
-
-void frmAddress::returnToBrowsing() {
-    for (QPushButton* b : {AddButton, EditButton, DeleteButton, QuitButton})
-        b->show();
-    NewAlias->setEnabled(false);
-    NewAddress->setEnabled(false);
-    SaveButton->hide();
-    CancelButton->hide();
-    EditMode.clear();
-}
-
-void frmAddress::AddButton_Click() {
-    enterEntering();
-    EditMode = QStringLiteral("NEW");
-}
-
-// The boxes get the selected entry's alias and address whole.
-void frmAddress::EditButton_Click() {
-    const QListWidgetItem* row = AddressList->currentItem();
-    if (!row || !row->isSelected())
-        return;
-    enterEntering();
-    NewAlias->setText(trimBlanks(firstOf(*row)));
-    NewAddress->setText(trimBlanks(secondOf(*row)));
-}
-
-void frmAddress::DeleteButton_Click() {
-    QListWidgetItem* row = AddressList->currentItem();
-    if (!row || !row->isSelected())
-        return;
-    QList<AddressBook::Entry> entries = rowPairs();
-    entries.removeAt(AddressList->row(row));
-    if (!SaveAddressBook(entries))
-        return;
-    delete row;
-    AddressList->clearSelection(); // no row is selected after a delete, so a second 削除 does nothing
-}
-
-// Duplicate and empty aliases are accepted: forwarding uses the first entry of an alias.
-void frmAddress::SaveButton_Click() {
-    const QString alias = NewAlias->text();
-    const QString address = NewAddress->text();
-    QList<AddressBook::Entry> entries = rowPairs();
-    QListWidgetItem* replaced = nullptr;
-    if (EditMode == u"NEW") {
-        entries.append({alias, address});
-    } else {
-        replaced = AddressList->currentItem();
-        // The selection was taken away while entering: there is no row to replace.
-        if (!replaced || !replaced->isSelected()) {
-            returnToBrowsing();
-            return;
-        }
-        entries[AddressList->row(replaced)] = {alias, address};
-    }
-    if (!SaveAddressBook(entries))
-        return; // the window stays as it is, the boxes with what was typed
-    QListWidgetItem* row = replaced ? replaced : new QListWidgetItem(AddressList);
-    setPairRow(*row, editorrows::paddedByCharacters(alias, address), alias, address);
-    NewAlias->clear();
-    NewAddress->clear();
-    returnToBrowsing();
-}
-
-void frmAddress::CancelButton_Click() {
-    returnToBrowsing();
+    QList<Pair> pairs;
+    for (const AddressBook::Entry& e : book_.entries())
+        pairs.append({e.alias, e.address});
+    fillList(pairs, editorrows::paddedByCharacters);
 }
 
 // The table is read again from the file, so that it reflects what was saved.
@@ -158,18 +66,13 @@ void frmAddress::QuitButton_Click() {
     close();
 }
 
-bool frmAddress::SaveAddressBook(const QList<AddressBook::Entry>& entries) {
-    QStringList texts;
-    for (const AddressBook::Entry& e : entries)
-        texts << e.alias << e.address;
-    if (refuseUnstorable(prompts_, texts, true, AddressBook::kFileName))
-        return false;
-    return !reportSaveFailure(prompts_, book_.SaveAddressBook(entries), AddressBook::kFileName);
+cp932file::SaveResult frmAddress::writePairs(const QList<Pair>& pairs) {
+    QList<AddressBook::Entry> entries;
+    for (const Pair& p : pairs)
+        entries.append({p.first, p.second});
+    return book_.SaveAddressBook(entries);
 }
 
-QList<AddressBook::Entry> frmAddress::rowPairs() const {
-    QList<AddressBook::Entry> pairs;
-    for (int i = 0; i < AddressList->count(); ++i)
-        pairs.append({firstOf(*AddressList->item(i)), secondOf(*AddressList->item(i))});
-    return pairs;
+QString frmAddress::fileName() const {
+    return AddressBook::kFileName;
 }

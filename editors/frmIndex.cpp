@@ -5,6 +5,7 @@
 #include "editors/EditorControls.h"
 #include "editors/EditorRows.h"
 #include "text/Blanks.h"
+#include "text/Cp932File.h"
 #include "ui/Colors.h"
 #include "ui/Fonts.h"
 #include "ui/Twips.h"
@@ -20,16 +21,9 @@ using namespace editorcontrols;
 
 frmIndex::frmIndex(FavoritesTable& favorites, QTreeWidget& tree, QString path, Prompts& prompts,
                    QWidget* parent)
-    : QDialog(parent, kWindowFlags), favorites_(favorites), tree_(tree), path_(std::move(path)),
-      prompts_(prompts) {
-    setObjectName(QStringLiteral("frmIndex"));
-    setWindowTitle(QStringLiteral("お気に入りの編集"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setSizeGripEnabled(false);
-    move(twips::toPixels(4905), twips::toPixels(2490));
-    setFixedSize(twips::rect(0, 0, 4725, 4125).size());
-    fillBackground(this, fromBgr(0x00FFFF80));
-
+    : PairListEditor(QStringLiteral("frmIndex"), QStringLiteral("お気に入りの編集"), 4905, 2490, 4725, 4125,
+                     prompts, parent),
+      favorites_(favorites), tree_(tree), path_(std::move(path)) {
     const QFont heading = designedFont(fontnames::PGothic, 11.25, true);
     Label5 =
         label(this, QStringLiteral("Label5"), QStringLiteral("   チャネル名"), heading, 300, 180, 1950, 270);
@@ -70,108 +64,25 @@ frmIndex::frmIndex(FavoritesTable& favorites, QTreeWidget& tree, QString path, P
     QuitButton = button(this, QStringLiteral("QuitButton"), QStringLiteral("閉じる"), buttonFont, 3540, 3555,
                         870, 450);
 
-    connect(AddButton, &QPushButton::clicked, this, &frmIndex::AddButton_Click);
-    connect(EditButton, &QPushButton::clicked, this, &frmIndex::EditButton_Click);
-    connect(DeleteButton, &QPushButton::clicked, this, &frmIndex::DeleteButton_Click);
-    connect(SaveButton, &QPushButton::clicked, this, &frmIndex::SaveButton_Click);
-    connect(CancelButton, &QPushButton::clicked, this, &frmIndex::CancelButton_Click);
-    connect(QuitButton, &QPushButton::clicked, this, &frmIndex::QuitButton_Click);
-    connect(IndexList, &QListWidget::itemDoubleClicked, this, &frmIndex::EditButton_Click);
-
+    attachControls(IndexList, NewChannel, NewIndex);
     Load();
 }
 
 void frmIndex::Load() {
     LoadFavorites(favorites_, path_);
-    EditMode.clear();
-    for (const Favorite& f : favorites_.Favorites) {
-        auto* row = new QListWidgetItem(IndexList);
-        setPairRow(*row, editorrows::paddedByBytes(f.name, f.keyword), f.name, f.keyword);
+    QList<Pair> pairs;
+    for (const Favorite& f : favorites_.Favorites)
+        pairs.append({f.name, f.keyword});
+    fillList(pairs, editorrows::paddedByBytes);
+}
+
+// A keyword that a row already has, the row being edited included, is not saved.
+bool frmIndex::acceptsEntry(const QString&, const QString& keyword, const QList<Pair>& pairs) const {
+    for (const Pair& p : pairs) {
+        if (trimBlanks(p.second) == keyword)
+            return false;
     }
-    SaveButton->hide();
-    CancelButton->hide();
-}
-
-void frmIndex::enterEntering() {
-    for (QPushButton* b : {AddButton, EditButton, DeleteButton, QuitButton})
-        b->hide();
-    NewChannel->setEnabled(true);
-    NewIndex->setEnabled(true);
-    SaveButton->show();
-    CancelButton->show();
-}
-
-void frmIndex::returnToBrowsing() {
-    for (QPushButton* b : {AddButton, EditButton, DeleteButton, QuitButton})
-        b->show();
-    NewChannel->setEnabled(false);
-    NewIndex->setEnabled(false);
-    SaveButton->hide();
-    CancelButton->hide();
-    EditMode.clear();
-}
-
-void frmIndex::AddButton_Click() {
-    enterEntering();
-    EditMode = QStringLiteral("NEW");
-}
-
-// The boxes get the selected favourite's name and keyword whole.
-void frmIndex::EditButton_Click() {
-    const QListWidgetItem* row = IndexList->currentItem();
-    if (!row || !row->isSelected())
-        return;
-    enterEntering();
-    NewChannel->setText(trimBlanks(firstOf(*row)));
-    NewIndex->setText(trimBlanks(secondOf(*row)));
-}
-
-void frmIndex::DeleteButton_Click() {
-    QListWidgetItem* row = IndexList->currentItem();
-    if (!row || !row->isSelected())
-        return;
-    std::vector<Favorite> favorites = rowPairs();
-    favorites.erase(favorites.begin() + IndexList->row(row));
-    if (!SaveFavorites(favorites))
-        return;
-    delete row;
-    IndexList->clearSelection(); // no row is selected after a delete, so a second 削除 does nothing
-}
-
-void frmIndex::SaveButton_Click() {
-    // A keyword that a row already has, the row being edited included, is not saved: the window
-    // returns to browsing with the boxes as they are.
-    const QString keyword = NewIndex->text();
-    std::vector<Favorite> favorites = rowPairs();
-    for (const Favorite& f : favorites) {
-        if (trimBlanks(f.keyword) == keyword) {
-            returnToBrowsing();
-            return;
-        }
-    }
-    const QString name = NewChannel->text();
-    const Favorite entered{name, keyword};
-    QListWidgetItem* replaced = nullptr;
-    if (EditMode == u"NEW") {
-        favorites.push_back(entered);
-    } else {
-        replaced = IndexList->currentItem();
-        // The selection was taken away while entering: there is no row to replace.
-        if (!replaced || !replaced->isSelected()) {
-            returnToBrowsing();
-            return;
-        }
-        favorites[static_cast<size_t>(IndexList->row(replaced))] = entered;
-    }
-    if (!SaveFavorites(favorites))
-        return; // the window stays as it is, the boxes with what was typed
-    QListWidgetItem* row = replaced ? replaced : new QListWidgetItem(IndexList);
-    setPairRow(*row, editorrows::paddedByCharacters(name, keyword), name, keyword);
-    returnToBrowsing();
-}
-
-void frmIndex::CancelButton_Click() {
-    returnToBrowsing();
+    return true;
 }
 
 // The tree is emptied and, while there are favourites, built again from the file.
@@ -182,23 +93,18 @@ void frmIndex::QuitButton_Click() {
     close();
 }
 
-bool frmIndex::SaveFavorites(const std::vector<Favorite>& favorites) {
-    const QString fileName = QFileInfo(path_).fileName();
-    QStringList texts;
-    for (const Favorite& f : favorites)
-        texts << f.name << f.keyword;
-    if (refuseUnstorable(prompts_, texts, true, fileName))
-        return false;
-    if (reportSaveFailure(prompts_, ::SaveFavorites(favorites_, path_, favorites), fileName))
-        return false;
-    NewChannel->clear();
-    NewIndex->clear();
-    return true;
+cp932file::SaveResult frmIndex::writePairs(const QList<Pair>& pairs) {
+    std::vector<Favorite> favorites;
+    for (const Pair& p : pairs)
+        favorites.push_back({p.first, p.second});
+    return ::SaveFavorites(favorites_, path_, favorites);
 }
 
-std::vector<Favorite> frmIndex::rowPairs() const {
-    std::vector<Favorite> pairs;
-    for (int i = 0; i < IndexList->count(); ++i)
-        pairs.push_back({firstOf(*IndexList->item(i)), secondOf(*IndexList->item(i))});
-    return pairs;
+QString frmIndex::fileName() const {
+    return QFileInfo(path_).fileName();
+}
+
+// The boxes are emptied after every write of index.dat, a delete's included.
+void frmIndex::pairsWritten() {
+    emptyBoxes();
 }

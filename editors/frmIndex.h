@@ -1,22 +1,19 @@
 #pragma once
 
-#include <QDialog>
+#include "editors/PairListEditor.h"
+
 #include <QString>
-#include <vector>
 
 class QLabel;
 class QLineEdit;
 class QListWidget;
-class QPushButton;
 class QTreeWidget;
 class Prompts;
-struct Favorite;
 struct FavoritesTable;
 
 // The favourites editor: adds, changes and deletes the favourite channels of index.dat, rewriting
 // the file after every save and delete, and rebuilds the main window's channel tree on 閉じる.
-// Each row of the list keeps the name and keyword it shows, so what is saved is what was entered.
-class frmIndex final : public QDialog {
+class frmIndex final : public PairListEditor {
     Q_OBJECT
 public:
     // `path` is index.dat; `tree` is the main window's channel tree.
@@ -26,39 +23,19 @@ public:
     QLabel* Label5 = nullptr;
     QLabel* Label6 = nullptr;
     QListWidget* IndexList = nullptr;
-    QLabel* Label1 = nullptr;
     QLineEdit* NewChannel = nullptr;
-    QLabel* Label2 = nullptr;
     QLineEdit* NewIndex = nullptr;
-    QPushButton* AddButton = nullptr;
-    QPushButton* DeleteButton = nullptr;
-    QPushButton* EditButton = nullptr;
-    QPushButton* SaveButton = nullptr;
-    QPushButton* CancelButton = nullptr;
-    QPushButton* QuitButton = nullptr;
 
-    // "NEW" while a new favourite is being entered, empty otherwise.
-    QString EditMode;
-
-public slots:
-    void AddButton_Click();
-    void EditButton_Click();
-    void DeleteButton_Click();
-    void SaveButton_Click();
-    void CancelButton_Click();
-    void QuitButton_Click();
+    void QuitButton_Click() override;
 
 private:
     void Load();
-    void enterEntering();
-    void returnToBrowsing();
-    // Rewrites index.dat with these favourites; on success the boxes are emptied. A refused or
-    // failed save shows why and returns false, leaving file, table and list as they were.
-    bool SaveFavorites(const std::vector<Favorite>& favorites);
-    std::vector<Favorite> rowPairs() const;
+    bool acceptsEntry(const QString& name, const QString& keyword, const QList<Pair>& pairs) const override;
+    cp932file::SaveResult writePairs(const QList<Pair>& pairs) override;
+    QString fileName() const override;
+    void pairsWritten() override;
 
     FavoritesTable& favorites_;
     QTreeWidget& tree_;
     QString path_;
-    Prompts& prompts_;
 };
