@@ -11,10 +11,11 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
-import time
 
-SKIP = 77
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import xsession  # noqa: E402
+from xsession import skip  # noqa: E402
+
 NEWEST = "アクセシビリティの確認 http://example.jp/"
 ARRIVING = "読み上げられる新着"
 TOOL_TIPS = ["１つ前のﾒｯｾｰｼﾞ", "１つ後のﾒｯｾｰｼﾞ", "ﾒｯｾｰｼﾞ保護", "ﾒｯｾｰｼﾞ削除", "ﾒｯｾｰｼﾞ検索",
@@ -22,16 +23,9 @@ TOOL_TIPS = ["１つ前のﾒｯｾｰｼﾞ", "１つ後のﾒｯｾｰｼﾞ",
              "フラッシュ表示（大）"]
 
 
-def skip(why):
-    print(f"SKIPPED: {why}")
-    sys.exit(SKIP)
-
-
 def outside_session():
     """Checks the tools, then runs this script again inside a private D-Bus session."""
-    for tool in ("Xvfb", "dbus-run-session", "dbus-daemon"):
-        if shutil.which(tool) is None:
-            skip(f"{tool} is not installed")
+    xsession.require_tools("Xvfb", "dbus-run-session", "dbus-daemon")
     if not os.path.exists("/usr/libexec/at-spi-bus-launcher"):
         skip("at-spi2-core is not installed")
     try:
@@ -46,13 +40,7 @@ def outside_session():
 
 
 def wait_for(what, probe, seconds=30):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        found = probe()
-        if found:
-            return found
-        time.sleep(0.2)
-    raise AssertionError(f"timed out waiting for {what}")
+    return xsession.wait_for(what, probe, seconds, interval=0.2)
 
 
 def descendants(node):
@@ -67,23 +55,17 @@ def descendants(node):
 def inside_session(vorlix, card_tool):
     import pyatspi
 
-    work = tempfile.mkdtemp(prefix="vorlix-atspi-")
-    runtime = os.path.join(work, "runtime")
-    os.mkdir(runtime, 0o700)
+    work, runtime = xsession.make_work("vorlix-atspi-")
     card = os.path.join(work, "card")
     subprocess.run([card_tool, "init", card], check=True, stdout=subprocess.DEVNULL)
     subprocess.run([card_tool, "page", card, NEWEST], check=True, stdout=subprocess.DEVNULL)
 
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten",
-                             "tcp"], pass_fds=[write_end], stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as announced:  # the display number, then a line end, once it is ready
-        display = announced.readline().strip()
+    xvfb, display = xsession.start_xvfb("1024x768x24")
     env = dict(os.environ, DISPLAY=f":{display}", QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(work, "config"), VORLIX_DRIVES=f"E={card}")
     os.environ["DISPLAY"] = env["DISPLAY"]
-    failures = []
+    checks = xsession.Checks()
+    check = checks.check
     program = None
     try:
         program = subprocess.Popen([vorlix], cwd=work, env=env)
@@ -115,10 +97,6 @@ def inside_session(vorlix, card_tool):
 
         def named(role, name):
             return [n for r, nm, _, n in controls() if r == role and nm == name]
-
-        def check(what, ok):
-            if not ok:
-                failures.append(what)
 
         check("the channel tree is named チャネル", named("tree", "チャネル") or named("tree table", "チャネル"))
         check("the message list is named メッセージリスト", named("list", "メッセージリスト"))
@@ -160,24 +138,14 @@ def inside_session(vorlix, card_tool):
             check("the alert says a message came", "新着メッセージが届きました！" in labels)
     finally:
         if program is not None:
-            program.terminate()
-            try:
-                program.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                program.kill()
-        xvfb.terminate()
-        xvfb.wait(timeout=10)
+            xsession.stop(program)
+        xsession.stop(xvfb)
         shutil.rmtree(work, ignore_errors=True)
-    for f in failures:
-        print(f"FAILED: {f}")
-    print(f"{len(failures)} failed" if failures else "all names found")
-    return 1 if failures else 0
+    return checks.report("all names found")
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 3:
-        print(__doc__)
-        sys.exit(2)
+    vorlix, card_tool = xsession.program_and_card_tool(__doc__)
     if os.environ.get("VORLIX_ATSPI_SESSION") != "1":
         sys.exit(outside_session())
-    sys.exit(inside_session(os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])))
+    sys.exit(inside_session(vorlix, card_tool))

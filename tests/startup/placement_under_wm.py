@@ -15,10 +15,12 @@ import re
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
-SKIP = 77
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import xsession  # noqa: E402
+from xsession import wait_for  # noqa: E402
+
 TWIPS_PER_PIXEL = 15
 KEYS = ("MainLeft", "MainTop", "MainWidth", "MainHeight")
 OPENBOX_RC = """<?xml version="1.0" encoding="UTF-8"?>
@@ -36,23 +38,8 @@ OPENBOX_RC = """<?xml version="1.0" encoding="UTF-8"?>
 """
 
 
-def skip(why):
-    print(f"SKIPPED: {why}")
-    sys.exit(SKIP)
-
-
 def run(env, *args):
     return subprocess.run(args, env=env, capture_output=True, text=True, timeout=20)
-
-
-def wait_for(what, probe, seconds=20):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        found = probe()
-        if found:
-            return found
-        time.sleep(0.05)
-    raise AssertionError(f"timed out waiting for {what}")
 
 
 def stored_placement(conf):
@@ -163,12 +150,8 @@ def move_and_resize(display, window, frame):
 
 
 def main(vorlix, card_tool):
-    for tool in ("Xvfb", "openbox", "xdotool", "xwininfo", "xprop"):
-        if shutil.which(tool) is None:
-            skip(f"{tool} is not installed")
-    work = tempfile.mkdtemp(prefix="vorlix-wm-")
-    runtime = os.path.join(work, "runtime")
-    os.mkdir(runtime, 0o700)
+    xsession.require_tools("Xvfb", "openbox", "xdotool", "xwininfo", "xprop")
+    work, runtime = xsession.make_work("vorlix-wm-")
     card = os.path.join(work, "card")
     subprocess.run([card_tool, "demo", card], check=True, stdout=subprocess.DEVNULL)
     rc = os.path.join(work, "rc.xml")
@@ -177,22 +160,14 @@ def main(vorlix, card_tool):
     config = os.path.join(work, "config")
     conf = os.path.join(config, "Vorlix", "Vorlix.conf")
 
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten",
-                             "tcp"], pass_fds=[write_end], stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as announced:  # the display number, then a line end, once it is ready
-        number = announced.readline().strip()
+    xvfb, number = xsession.start_xvfb("1280x1024x24")
     env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "SESSION_MANAGER")}
     env.update(DISPLAY=f":{number}", XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=config, VORLIX_DRIVES=f"E={card}")
     wm = subprocess.Popen(["openbox", "--sm-disable", "--config-file", rc], env=env, stdout=subprocess.DEVNULL,
                           stderr=subprocess.DEVNULL)
     display = Display(env)
-    failures = []
-
-    def check(what, ok):
-        if not ok:
-            failures.append(what)
+    checks = xsession.Checks()
+    check = checks.check
     try:
         wait_for("openbox to manage the screen",
                  lambda: "window id" in run(env, "xprop", "-root", "_NET_SUPPORTING_WM_CHECK").stdout)
@@ -214,19 +189,11 @@ def main(vorlix, card_tool):
             check(f"restart {n}: the frame comes back as it was left {left} (it is {shown})", shown == left)
             check(f"restart {n}: the stored placement stays {stored} (it is {again})", again == stored)
     finally:
-        wm.terminate()
-        wm.wait(timeout=10)
-        xvfb.terminate()
-        xvfb.wait(timeout=10)
+        xsession.stop(wm)
+        xsession.stop(xvfb)
         shutil.rmtree(work, ignore_errors=True)
-    for f in failures:
-        print(f"FAILED: {f}")
-    print(f"{len(failures)} failed" if failures else "the placement holds from run to run")
-    return 1 if failures else 0
+    return checks.report("the placement holds from run to run")
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 3:
-        print(__doc__)
-        sys.exit(2)
-    sys.exit(main(os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])))
+    sys.exit(main(*xsession.program_and_card_tool(__doc__)))
