@@ -6,65 +6,27 @@
 // fixed pauses pass on a fake clock. BM_SimulatedCardRefresh is the simulator's share of the click:
 // the click without it is the click less that figure. All end with the pending layout and painting
 // done. The goal: the click costs at most 1.2 times the bare fill.
+#include "BenchmarkMain.h"
 #include "FakeClock.h"
-#include "FolderVolumeLabels.h"
-#include "FullSimCard.h"
+#include "MainWindowStation.h"
 #include "Settle.h"
-#include "PromptRecorder.h"
-#include "app/Settings.h"
 #include "card/CardConnection.h"
 #include "card/SystemCardDevice.h"
 #include "channels/ChannelTree.h"
-#include "channels/Channels.h"
-#include "mainwindow/frmMain.h"
-#include "platform/InstanceLock.h"
-#include "store/MessageList.h"
-#include "store/MessageStore.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QListWidget>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <benchmark/benchmark.h>
 
 namespace {
 
-
-// A card holding the 411 messages it can hold, mapped as drive D, and the main window started over it.
-struct FullCard {
-    QTemporaryDir dir;
-    QSettings options{dir.filePath(QStringLiteral("Vorlix.conf")), QSettings::IniFormat};
-    Settings settings{options};
-    FolderVolumeLabels drives;
-    SystemCardDevice device{drives};
-    FakeClock clock;
-    CardConnection card{device, clock};
-    CardCommandQueue queue{card};
-    PromptRecorder prompts;
-    RecordingProgramEnd end;
-    LockFileInstanceLock instance{dir.filePath(QStringLiteral("vorlix.lock"))};
-    MessageStore store{queue, drives, prompts, end};
-    Channels channels{store, clock};
-    MessageList messageList{channels, store, queue, prompts};
-    std::unique_ptr<frmMain> window;
+// The main window started over a full card.
+struct FullCard final : MainWindowStation<FakeClock> {
     QStringList readyMade;
 
     FullCard() {
-        const QString folder = dir.filePath(QStringLiteral("card"));
-        makeFullSimCard(folder);
-        drives.map('D', folder);
-
-        QDir::setCurrent(dir.path()); // index.dat
-        window =
-            std::make_unique<frmMain>(
-                MainServices{settings, card, queue, store, clock, prompts, end, instance, channels, messageList});
-        window->load();
-        settle(queue);
-        window->show();
-        QCoreApplication::processEvents();
-        settle(queue);
+        start();
         window->BuildChannelTree();
         for (int i = 0; i < window->List1->count(); ++i)
             readyMade << window->List1->item(i)->text();
@@ -129,10 +91,5 @@ BENCHMARK(BM_FillReadyMadeLinesBaseline)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks<QApplication>(argc, argv);
 }

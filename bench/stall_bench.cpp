@@ -3,48 +3,26 @@
 // window thread ticks every millisecond; the stall is the longest gap between two of its ticks from
 // the moment the operation is asked for until the card queue has reported its last result. The goal:
 // no stall longer than one frame, 16 ms.
-#include "FolderVolumeLabels.h"
-#include "FullSimCard.h"
-#include "PromptRecorder.h"
+#include "BenchmarkMain.h"
+#include "MainWindowStation.h"
+#include "NoForwarding.h"
+#include "NoSound.h"
 #include "Settle.h"
-#include "app/MessageForwarder.h"
 #include "app/NewMessageCheck.h"
-#include "app/Settings.h"
-#include "card/CardCommandQueue.h"
-#include "card/CardConnection.h"
-#include "card/SystemCardDevice.h"
 #include "cardsim/SimCard.h"
-#include "channels/Channels.h"
-#include "mainwindow/frmMain.h"
 #include "platform/Clock.h"
-#include "platform/InstanceLock.h"
-#include "platform/Sound.h"
-#include "store/MessageList.h"
-#include "store/MessageStore.h"
 #include "text/Cp932.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QListWidget>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <functional>
 
 namespace {
-
-struct NoForwarding final : MessageForwarder {
-    void ForwardIfMail(const QString&) override {}
-};
-struct NoSound final : Sound {
-    void playWaveFile(const QString&, QObject* context, Ended ended) override {
-        QMetaObject::invokeMethod(
-            context, [ended] { ended(Outcome::Silent); }, Qt::QueuedConnection);
-    }
-};
 
 // The longest gap between two ticks of a 1 ms timer on the window thread.
 class StallMeter final : public QObject {
@@ -75,42 +53,21 @@ private:
 };
 
 // A full card on drive D, a quarter of its messages unread, and the main window started over it with
-// the system's clock: the card's pauses are real.
-struct Station {
-    QTemporaryDir dir;
-    QString cardFolder = dir.filePath(QStringLiteral("card"));
-    QSettings options{dir.filePath(QStringLiteral("Vorlix.conf")), QSettings::IniFormat};
-    Settings settings{options};
-    FolderVolumeLabels drives;
-    SystemCardDevice device{drives};
-    SystemClock clock;
-    CardConnection card{device, clock};
-    CardCommandQueue queue{card};
-    PromptRecorder prompts; // answers OK
-    RecordingProgramEnd end;
-    LockFileInstanceLock instance{dir.filePath(QStringLiteral("vorlix.lock"))};
-    MessageStore store{queue, drives, prompts, end};
-    Channels channels{store, clock};
-    MessageList messageList{channels, store, queue, prompts};
+// the system's clock: the card's pauses are real. The prompts answer OK.
+struct Station final : MainWindowStation<SystemClock> {
     NoForwarding forwarder;
     NoSound sound;
-    std::unique_ptr<frmMain> window;
     std::unique_ptr<NewMessageCheck> check;
 
     Station() {
-        makeFullSimCard(cardFolder);
         {
             std::string error;
-            auto sim = cardsim::Card::open(cardFolder.toStdString(), &error);
+            auto sim = cardsim::Card::open(cardPath.toStdString(), &error);
             for (const cardsim::Page& p : sim->messages())
                 if (p.number % 4 == 0)
                     sim->setAttributes(p.number, false, false);
             sim->refresh();
         }
-        drives.map('D', cardFolder);
-        QDir::setCurrent(dir.path());
-        window = std::make_unique<frmMain>(
-            MainServices{settings, card, queue, store, clock, prompts, end, instance, channels, messageList});
         check = std::make_unique<NewMessageCheck>(
             queue, store, settings, clock, forwarder, sound,
             NewMessageCheck::Windows{
@@ -118,11 +75,7 @@ struct Station {
                 {},
                 {}});
         QObject::connect(window.get(), &frmMain::cardFirstRead, check.get(), &NewMessageCheck::rememberCard);
-        window->load();
-        settle(queue);
-        window->show();
-        QApplication::processEvents();
-        settle(queue);
+        start();
     }
     ~Station() {
         window->close();
@@ -138,7 +91,7 @@ struct Station {
     }
     void pageArrives() {
         std::string error;
-        auto sim = cardsim::Card::open(cardFolder.toStdString(), &error);
+        auto sim = cardsim::Card::open(cardPath.toStdString(), &error);
         cardsim::Page p;
         p.year = 30;
         p.month = 12;
@@ -198,10 +151,5 @@ BENCHMARK(BM_StallCheckFindingAPage)->Iterations(5)->Unit(benchmark::kMillisecon
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks<QApplication>(argc, argv);
 }

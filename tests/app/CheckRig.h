@@ -2,43 +2,22 @@
 
 // The new-message check against a simulated card in a folder of its own, with recording doubles for
 // mail forwarding, the sound and the windows.
+#include "CardObjects.h"
 #include "FakeClock.h"
-#include "FolderVolumeLabels.h"
-#include "PromptRecorder.h"
 #include "SimCardRig.h"
 #include "app/MessageForwarder.h"
 #include "app/NewMessageCheck.h"
 #include "app/Settings.h"
-#include "card/CardCommandQueue.h"
-#include "card/CardConnection.h"
-#include "card/SystemCardDevice.h"
 #include "cardsim/RequestLog.h"
 #include "cardsim/SimCard.h"
 #include "platform/Sound.h"
-#include "store/MessageStore.h"
 #include "text/Cp932.h"
 
 #include <QPointer>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
-
-// The drives as the message store sees them, counting how often it reads the card's file.
-class CountingLabels final : public VolumeLabels {
-public:
-    explicit CountingLabels(const VolumeLabels& inner) : inner_(inner) {}
-    std::optional<QString> label(char letter) const override { return inner_.label(letter); }
-    QString rootPath(char letter) const override {
-        ++readings;
-        return inner_.rootPath(letter);
-    }
-    mutable int readings = 0;
-
-private:
-    const VolumeLabels& inner_;
-};
 
 struct RecordingForwarder final : MessageForwarder {
     std::vector<QString>& events;
@@ -87,20 +66,9 @@ struct RecordingSound final : Sound {
 };
 
 // The card is mapped as drive E.
-struct Rig {
-    QTemporaryDir dir;
-    QString cardPath = dir.filePath(QStringLiteral("card"));
+struct Rig final : CardObjects<FakeClock> {
     QSettings options{dir.filePath(QStringLiteral("Vorlix.conf")), QSettings::IniFormat};
     Settings settings{options};
-    FolderVolumeLabels drives;
-    CountingLabels storeDrives{drives};
-    SystemCardDevice device{drives};
-    FakeClock clock;
-    CardConnection card{device, clock};
-    CardCommandQueue queue{card};
-    PromptRecorder prompts;
-    RecordingProgramEnd end;
-    MessageStore store{queue, storeDrives, prompts, end};
     std::vector<QString> events;
     RecordingForwarder forwarder{events};
     RecordingSound sound{events};
@@ -134,10 +102,8 @@ struct Rig {
         sim = cardsim::Card::open(folder, &error);
         EXPECT_TRUE(sim) << error;
         drives.map('E', cardPath);
-        if (withDriver) {
-            card.allocateBuffers();
-            card.openDriver();
-        }
+        if (withDriver)
+            openCard();
     }
 
     qint32 page(const QString& text) {

@@ -301,7 +301,7 @@ TEST(ChannelSelection, RefreshAndSearchKeepTheCurrentChannel) {
 
 TEST(ChannelSelection, WithoutTheCardVolumeTheProgramEnds) {
     CardChannels c;
-    c.rig.labels.unmap('D');
+    c.rig.drives.unmap('D');
     EXPECT_EQ(c.channels.SelectChannel(QStringLiteral("ACALL"), QStringLiteral("Aｺｰﾙ")),
               Channels::Outcome::Ended);
     EXPECT_TRUE(c.rig.end.ended());

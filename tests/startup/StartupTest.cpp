@@ -1,4 +1,5 @@
 #include "CardImageBuilder.h"
+#include "CardObjects.h"
 #include "FakeClock.h"
 #include "FolderVolumeLabels.h"
 #include "PromptRecorder.h"
@@ -38,24 +39,14 @@
 namespace {
 
 // One start of the program against a test's own settings file, card folder and lock.
-struct Start {
-    QTemporaryDir dir;
+struct Start final : CardObjects<FakeClock> {
     QString settingsPath = dir.filePath(QStringLiteral("Vorlix.conf"));
     QString lockPath = dir.filePath(QStringLiteral("vorlix.lock"));
-    QString cardPath = dir.filePath(QStringLiteral("card"));
-    QSettings store{settingsPath, SettingsFormat::format()};
-    Settings settings{store};
-    FolderVolumeLabels labels;
-    SystemCardDevice device{labels};
-    FakeClock clock;
-    CardConnection card{device, clock};
-    CardCommandQueue queue{card};
-    PromptRecorder prompts;
-    RecordingProgramEnd end;
+    QSettings options{settingsPath, SettingsFormat::format()};
+    Settings settings{options};
     LockFileInstanceLock instance{lockPath};
-    MessageStore messages{queue, labels, prompts, end};
-    Channels channels{messages, clock};
-    MessageList messageList{channels, messages, queue, prompts};
+    Channels channels{store, clock};
+    MessageList messageList{channels, store, queue, prompts};
     std::unique_ptr<frmMain> window;
 
     Start() { makeCard(); }
@@ -69,7 +60,7 @@ struct Start {
     }
     void makeWindow() {
         window = std::make_unique<frmMain>(
-            MainServices{settings, card, queue, messages, clock, prompts, end, instance, channels, messageList});
+            MainServices{settings, card, queue, store, clock, prompts, end, instance, channels, messageList});
     }
     // The start-up to its end: false when it ended early.
     bool load() {
@@ -249,9 +240,9 @@ TEST(Startup, ReadsTheCardAndStoresEverythingAtExit) {
     b.add(12, QStringLiteral("二番目"));
     b.add(11, QStringLiteral("最古"));
     ASSERT_TRUE(b.writeTo(s.cardPath));
-    s.labels.map('G', s.cardPath);
-    s.store.setValue(QStringLiteral("Pager/Color"), QStringLiteral("RED"));
-    s.store.sync();
+    s.drives.map('G', s.cardPath);
+    s.options.setValue(QStringLiteral("Pager/Color"), QStringLiteral("RED"));
+    s.options.sync();
     s.makeWindow();
     // The new-message check, attached as the program attaches it, remembers the newest message.
     struct : MessageForwarder {
@@ -262,12 +253,12 @@ TEST(Startup, ReadsTheCardAndStoresEverythingAtExit) {
             QMetaObject::invokeMethod(context, [ended] { ended(Outcome::Silent); }, Qt::QueuedConnection);
         }
     } noSound;
-    NewMessageCheck check(s.queue, s.messages, s.settings, s.clock, noForwarding, noSound, {});
+    NewMessageCheck check(s.queue, s.store, s.settings, s.clock, noForwarding, noSound, {});
     QObject::connect(s.window.get(), &frmMain::cardFirstRead, &check, &NewMessageCheck::rememberCard);
     QObject::connect(s.window.get(), &frmMain::started, &check, &NewMessageCheck::start);
     ASSERT_TRUE(s.load());
     EXPECT_TRUE(s.prompts.shown.empty());
-    EXPECT_EQ(s.messages.MessageCount, 3);
+    EXPECT_EQ(s.store.MessageCount, 3);
     EXPECT_EQ(check.LastNewestNumber, 13);
     EXPECT_TRUE(check.Timer1->isActive());
     EXPECT_EQ(check.Timer1->interval(), 60000);
@@ -287,9 +278,9 @@ TEST(Startup, ReadsTheCardAndStoresEverythingAtExit) {
 TEST(Startup, ExitWhileMinimizedKeepsThePlacementKeys) {
     Start s;
     ASSERT_TRUE(CardImageBuilder().writeTo(s.cardPath));
-    s.labels.map('D', s.cardPath);
-    s.store.setValue(QStringLiteral("Settings/MainLeft"), QStringLiteral("1234"));
-    s.store.sync();
+    s.drives.map('D', s.cardPath);
+    s.options.setValue(QStringLiteral("Settings/MainLeft"), QStringLiteral("1234"));
+    s.options.sync();
     s.makeWindow();
     ASSERT_TRUE(s.load());
     s.window->showMinimized();
@@ -305,7 +296,7 @@ TEST(Startup, WithoutTheCardVolumeShowsTheErrorAndStoresNothing) {
     Start s;
     ASSERT_TRUE(CardImageBuilder().writeTo(s.cardPath));
     QFile::remove(QDir(s.cardPath).filePath(QStringLiteral(".volumelabel")));
-    s.labels.map('D', s.cardPath); // a drive with no label
+    s.drives.map('D', s.cardPath); // a drive with no label
     s.makeWindow();
     EXPECT_FALSE(s.load());
     ASSERT_EQ(s.prompts.shown.size(), 1u);
@@ -323,14 +314,14 @@ TEST(Startup, ALabelDifferingInCaseIsNotTheCard) {
     ASSERT_TRUE(label.open(QIODevice::WriteOnly | QIODevice::Truncate));
     label.write("qvtxcardvol\n");
     label.close();
-    s.labels.map('E', s.cardPath);
-    EXPECT_EQ(findCardDrive(s.labels), 0);
+    s.drives.map('E', s.cardPath);
+    EXPECT_EQ(findCardDrive(s.drives), 0);
 }
 
 TEST(Startup, ASecondCopyShowsItsMessageAndEnds) {
     Start s;
     ASSERT_TRUE(CardImageBuilder().writeTo(s.cardPath));
-    s.labels.map('D', s.cardPath);
+    s.drives.map('D', s.cardPath);
     QLockFile running(s.lockPath);
     ASSERT_TRUE(running.tryLock(0));
     s.makeWindow();
@@ -444,7 +435,7 @@ TEST(FullDisk, TheOptionsThatCannotBeStoredAreReportedOnceAndTheFileStaysWhole) 
 
         Start s(conf);
         ASSERT_TRUE(CardImageBuilder().writeTo(s.cardPath));
-        s.labels.map('D', s.cardPath);
+        s.drives.map('D', s.cardPath);
         s.makeWindow();
         ASSERT_TRUE(s.load());
         EXPECT_EQ(s.settings.Check, 5);
@@ -517,10 +508,10 @@ TEST(Startup, ALockThatCannotBeMadeIsNoOtherCopy) {
     // The program starts as usual, without a box.
     Start s;
     ASSERT_TRUE(CardImageBuilder().writeTo(s.cardPath));
-    s.labels.map('D', s.cardPath);
+    s.drives.map('D', s.cardPath);
     LockFileInstanceLock unmakeable(dir.filePath(QStringLiteral("gone/vorlix.lock")));
     StderrCapture err;
-    frmMain window(MainServices{s.settings, s.card, s.queue, s.messages, s.clock, s.prompts, s.end, unmakeable, s.channels,
+    frmMain window(MainServices{s.settings, s.card, s.queue, s.store, s.clock, s.prompts, s.end, unmakeable, s.channels,
                                 s.messageList});
     EXPECT_TRUE(window.load());
     EXPECT_TRUE(settleQueue(s.queue));
@@ -535,7 +526,7 @@ QString placementAfterARun(const QString& conf, QSize& outer, QSize userSize = {
     Start s(conf);
     if (!CardImageBuilder().writeTo(s.cardPath))
         return {};
-    s.labels.map('D', s.cardPath);
+    s.drives.map('D', s.cardPath);
     s.makeWindow();
     if (!s.load())
         return {};
@@ -585,10 +576,10 @@ TEST(Startup, AStartAndExitStoresThePlacementItRead) {
 TEST(Startup, APlacementOffEveryScreenComesBack) {
     Start s;
     ASSERT_TRUE(CardImageBuilder().writeTo(s.cardPath));
-    s.labels.map('D', s.cardPath);
-    s.store.setValue(QStringLiteral("Settings/MainLeft"), QStringLiteral("900000"));
-    s.store.setValue(QStringLiteral("Settings/MainTop"), QStringLiteral("900000"));
-    s.store.sync();
+    s.drives.map('D', s.cardPath);
+    s.options.setValue(QStringLiteral("Settings/MainLeft"), QStringLiteral("900000"));
+    s.options.setValue(QStringLiteral("Settings/MainTop"), QStringLiteral("900000"));
+    s.options.sync();
     s.makeWindow();
     ASSERT_TRUE(s.load());
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();

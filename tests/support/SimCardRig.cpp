@@ -14,13 +14,12 @@ std::filesystem::path pathOf(const QString& folder) {
 }
 } // namespace
 
-SimCardRig::SimCardRig() : cardPath(dir.filePath(QStringLiteral("card"))) {
+SimCardRig::SimCardRig() {
     std::string error;
     if (!cardsim::Card::create(pathOf(cardPath), &error))
         throw std::runtime_error(error);
-    labels.map('D', cardPath);
-    card.allocateBuffers();
-    card.openDriver();
+    drives.map('D', cardPath);
+    openCard();
     clearLog();
 }
 

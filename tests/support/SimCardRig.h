@@ -1,22 +1,16 @@
 #pragma once
 
+#include "CardObjects.h"
 #include "FakeClock.h"
-#include "FolderVolumeLabels.h"
-#include "PromptRecorder.h"
-#include "card/CardCommandQueue.h"
-#include "card/CardConnection.h"
-#include "card/SystemCardDevice.h"
-#include "store/MessageStore.h"
 
 #include <QDateTime>
-#include <QTemporaryDir>
 #include <string>
 #include <vector>
 
 // A simulated card in a temporary folder on drive D, with the program's card objects over it: the
 // driver opened and the command buffers allocated, as after start-up, and the card queue whose
 // thread carries out the commands. The clock is a fake one, so the card's pauses take no time.
-struct SimCardRig {
+struct SimCardRig final : CardObjects<FakeClock> {
     struct Page {
         QString text;
         quint8 state = 0x80;
@@ -36,17 +30,6 @@ struct SimCardRig {
     // carry the flags of the last attribute command, which say nothing of them and are left out.
     std::vector<std::string> commands() const;
     void clearLog();
-
-    QTemporaryDir dir;
-    QString cardPath;
-    FolderVolumeLabels labels;
-    SystemCardDevice device{labels};
-    FakeClock clock;
-    CardConnection card{device, clock};
-    CardCommandQueue queue{card};
-    PromptRecorder prompts;
-    RecordingProgramEnd end;
-    MessageStore store{queue, labels, prompts, end};
 
     // Lets the window thread take in every result of the card queue: returns when each sequence
     // asked for has ended and been reported (false after 30 s).

@@ -1,0 +1,8 @@
+#pragma once
+
+#include "app/MessageForwarder.h"
+
+// Mail forwarding that forwards nothing: the benchmarks measure the card and the windows.
+struct NoForwarding final : MessageForwarder {
+    void ForwardIfMail(const QString&) override {}
+};
