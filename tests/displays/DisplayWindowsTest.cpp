@@ -49,8 +49,8 @@ struct Program {
             pages.push_back({t});
         card.receive(pages);
         window =
-            std::make_unique<frmMain>(MainServices{settings, card.card, card.queue, card.store, card.clock, card.prompts,
-                                                   card.end, instance, channels, messageList});
+            std::make_unique<frmMain>(MainServices{settings, card.card, card.queue, card.store, card.clock,
+                                                   card.prompts, card.end, instance, channels, messageList});
         EXPECT_TRUE(window->load());
         EXPECT_TRUE(card.settle());
         window->show();
@@ -105,6 +105,35 @@ bool drawsIn(const PictureBox& box, QColor colour) {
             if (image.pixelColor(x, y) == colour)
                 return true;
     return false;
+}
+
+// Opens a display window with its timer stopped before the event loop runs, so that only the test's
+// ticks move it on, and returns it once it is on screen and painted; null when it did not open as a
+// `Window` or did not come up.
+template <class Window> Window* openStopped(Program& p, Form form) {
+    auto* w = qobject_cast<Window*>(p.displays().open(form));
+    if (!w)
+        return nullptr;
+    w->Timer1->stop();
+    if (!QTest::qWaitForWindowExposed(w))
+        return nullptr;
+    QApplication::processEvents();
+    return w;
+}
+
+// The width of what a panel shows, which tells messages of different lengths apart.
+int shownWidth(const DisplayWindow& w) {
+    return ink(*w.Picture1).width();
+}
+
+// The widths shown after the first paint and after each of `ticks` ticks.
+std::vector<int> widthsOverTicks(DisplayWindow& w, int ticks) {
+    std::vector<int> widths{shownWidth(w)};
+    for (int i = 0; i < ticks; ++i) {
+        tick(w);
+        widths.push_back(shownWidth(w));
+    }
+    return widths;
 }
 
 // A double-click as the desktop delivers it: press, release, double-click, release.
@@ -296,17 +325,10 @@ const QStringList kThree{QStringLiteral("ccccccccc"), QStringLiteral("bbbb"), QS
 
 TEST(DisplayWindows, TheSmallPanelShowsTheNewestAtEveryRepaintThenTheCycle) {
     Program p(kThree);
-    auto* panel = qobject_cast<Form6*>(p.displays().open(Form::SmallPanel));
+    auto* panel = openStopped<Form6>(p, Form::SmallPanel);
     ASSERT_TRUE(panel);
-    panel->Timer1->stop();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
-    QApplication::processEvents();
-    const auto shown = [&] { return ink(*panel->Picture1).width(); };
-    std::vector<int> widths{shown()}; // message 1, drawn by the first paint
-    for (int i = 0; i < 8; ++i) {
-        tick(*panel);
-        widths.push_back(shown());
-    }
+    const auto shown = [&] { return shownWidth(*panel); };
+    const std::vector<int> widths = widthsOverTicks(*panel, 8); // message 1 drawn by the first paint
     // 1, 2, 3, 3 (cycle over), 1, 2, 3, 3, 1
     EXPECT_GT(widths[0], 0);
     EXPECT_LT(widths[0], widths[1]);
@@ -341,12 +363,9 @@ TEST(DisplayWindows, AClickThatActivatesTheSmallPanelHoldsTheMessageOnView) {
     } desktop;
     {
         Program p(kThree);
-        auto* panel = qobject_cast<Form6*>(p.displays().open(Form::SmallPanel));
+        auto* panel = openStopped<Form6>(p, Form::SmallPanel);
         ASSERT_TRUE(panel);
-        panel->Timer1->stop();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
-        QApplication::processEvents();
-        const auto shown = [&] { return ink(*panel->Picture1).width(); };
+        const auto shown = [&] { return shownWidth(*panel); };
         const int newest = shown();
         panel->Timer1->start();
         tick(*panel);
@@ -367,20 +386,12 @@ TEST(DisplayWindows, AClickThatActivatesTheSmallPanelHoldsTheMessageOnView) {
 
 TEST(DisplayWindows, TheLargePanelStartsEmptyThenRunsTheCycle) {
     Program p(kThree);
-    auto* panel = qobject_cast<Form1*>(p.displays().open(Form::LargePanel));
+    auto* panel = openStopped<Form1>(p, Form::LargePanel);
     ASSERT_TRUE(panel);
-    panel->Timer1->stop();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
-    QApplication::processEvents();
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     EXPECT_EQ(panel->Picture1->geometry(), twips::rect(300, 1400, twips::fromPixels(screen.width()) - 600,
                                                        twips::fromPixels(screen.height())));
-    const auto shown = [&] { return ink(*panel->Picture1).width(); };
-    std::vector<int> widths{shown()};
-    for (int i = 0; i < 9; ++i) {
-        tick(*panel);
-        widths.push_back(shown());
-    }
+    const std::vector<int> widths = widthsOverTicks(*panel, 9);
     // nothing, 1, 2, 3, 3, 1, 2, 3, 3, 1
     EXPECT_EQ(widths[0], 0);
     EXPECT_LT(widths[1], widths[2]);
