@@ -31,10 +31,7 @@ struct AddressRig {
     }
     ~AddressRig() { delete window; }
 
-    bool browsing() const {
-        return window->AddButton->isVisible() && window->QuitButton->isVisible() &&
-               !window->SaveButton->isVisible() && !window->CancelButton->isVisible();
-    }
+    bool browsing() const { return showsBrowsingButtons(*window); }
     void add(const QString& alias, const QString& address) {
         click(window->AddButton);
         type(window->NewAlias, alias);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QtPrinting.h"
+#include "editors/PairListEditor.h"
 #include "text/Cp932.h"
 
 #include <QAbstractButton>
@@ -12,6 +13,7 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTest>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -93,6 +95,17 @@ inline void doubleClickRow(QListWidget* list, int row) {
     const QRect r = list->visualItemRect(list->item(row));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, r.center());
+}
+
+// The two modes of a list editor, as its buttons show them: browsing with 追加, 編集, 削除 and 閉じる
+// and without 保存 and ｷｬﾝｾﾙ; entering the reverse.
+inline bool showsBrowsingButtons(const PairListEditor& w) {
+    return w.AddButton->isVisible() && w.EditButton->isVisible() && w.DeleteButton->isVisible() &&
+           w.QuitButton->isVisible() && !w.SaveButton->isVisible() && !w.CancelButton->isVisible();
+}
+inline bool showsEnteringButtons(const PairListEditor& w) {
+    return !w.AddButton->isVisible() && !w.EditButton->isVisible() && !w.DeleteButton->isVisible() &&
+           !w.QuitButton->isVisible() && w.SaveButton->isVisible() && w.CancelButton->isVisible();
 }
 
 inline QStringList rows(const QListWidget* list) {

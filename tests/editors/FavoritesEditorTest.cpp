@@ -38,16 +38,10 @@ struct IndexRig {
     }
     ~IndexRig() { delete window; }
 
-    bool browsing() const {
-        return window->AddButton->isVisible() && window->EditButton->isVisible() &&
-               window->DeleteButton->isVisible() && window->QuitButton->isVisible() &&
-               !window->SaveButton->isVisible() && !window->CancelButton->isVisible();
-    }
+    bool browsing() const { return showsBrowsingButtons(*window); }
     bool entering() const {
-        return !window->AddButton->isVisible() && !window->EditButton->isVisible() &&
-               !window->DeleteButton->isVisible() && !window->QuitButton->isVisible() &&
-               window->SaveButton->isVisible() && window->CancelButton->isVisible() &&
-               window->NewChannel->isEnabled() && window->NewIndex->isEnabled();
+        return showsEnteringButtons(*window) && window->NewChannel->isEnabled() &&
+               window->NewIndex->isEnabled();
     }
     void add(const QString& name, const QString& keyword) {
         click(window->AddButton);
