@@ -1,11 +1,10 @@
 #include "DriveMap.h"
 
+#include "FileBytes.h"
 #include "SimCard.h"
 
+#include <charconv>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <system_error>
 #include <vector>
 
@@ -21,10 +20,20 @@ namespace fs = std::filesystem;
 namespace {
 
 std::optional<std::string> readTextFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return readFileBytes<std::string>(file);
+}
+
+// The words of a line, between blanks, tabs and the other white space of the C locale.
+std::vector<std::string_view> wordsOf(std::string_view line) {
+    constexpr std::string_view kBlanks = " \t\n\v\f\r";
+    std::vector<std::string_view> words;
+    std::size_t at = line.find_first_not_of(kBlanks);
+    while (at != std::string_view::npos) {
+        const std::size_t end = line.find_first_of(kBlanks, at);
+        words.push_back(line.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
+        at = end == std::string_view::npos ? end : line.find_first_not_of(kBlanks, end);
+    }
+    return words;
 }
 
 int hexDigit(char c) {
@@ -84,12 +93,11 @@ struct Mount {
 // such line wins, since a later mount hides an earlier one on the same point.
 std::optional<Mount> findMount(const fs::path& folder, std::string_view mountInfo) {
     std::optional<Mount> found;
-    std::istringstream lines{std::string(mountInfo)};
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream fields(line);
-        std::vector<std::string> f{std::istream_iterator<std::string>(fields),
-                                   std::istream_iterator<std::string>()};
+    while (!mountInfo.empty()) {
+        const std::size_t lineEnd = mountInfo.find('\n');
+        const std::string_view line = mountInfo.substr(0, lineEnd);
+        mountInfo = lineEnd == std::string_view::npos ? std::string_view() : mountInfo.substr(lineEnd + 1);
+        const std::vector<std::string_view> f = wordsOf(line);
         // id, parent, major:minor, root, mount point, options, optional fields..., "-", type, source, ...
         std::size_t dash = 6;
         while (dash < f.size() && f[dash] != "-")
@@ -98,7 +106,7 @@ std::optional<Mount> findMount(const fs::path& folder, std::string_view mountInf
             continue;
         if (unescapeMountPath(f[3]) != "/" || fs::path(unescapeMountPath(f[4])) != folder)
             continue;
-        found = Mount{f[2], unescapeMountPath(f[dash + 2])};
+        found = Mount{std::string(f[2]), unescapeMountPath(f[dash + 2])};
     }
     return found;
 }
@@ -107,10 +115,13 @@ bool sameDevice(const fs::path& labelLink, const Mount& mount) {
 #ifndef _WIN32
     struct stat st {};
     unsigned major = 0, minor = 0;
-    char colon = 0;
-    std::istringstream numbers(mount.device);
-    if (::stat(labelLink.c_str(), &st) == 0 && S_ISBLK(st.st_mode) && (numbers >> major >> colon >> minor) &&
-        colon == ':' && st.st_rdev == makedev(major, minor))
+    const char* const begin = mount.device.data();
+    const char* const end = begin + mount.device.size();
+    const auto [afterMajor, majorError] = std::from_chars(begin, end, major);
+    const bool numbers = majorError == std::errc() && afterMajor != end && *afterMajor == ':' &&
+                         std::from_chars(afterMajor + 1, end, minor).ec == std::errc();
+    if (numbers && ::stat(labelLink.c_str(), &st) == 0 && S_ISBLK(st.st_mode) &&
+        st.st_rdev == makedev(major, minor))
         return true;
 #endif
     if (mount.source.empty() || mount.source.front() != '/')

@@ -1,8 +1,9 @@
 #include "RequestLog.h"
 
+#include "FileBytes.h"
+
 #include <charconv>
 #include <cstdio>
-#include <fstream>
 #include <map>
 
 #ifndef _WIN32
@@ -98,11 +99,14 @@ bool appendToRequestLog(const fs::path& cardFolder, const LoggedRequest& request
 
 std::vector<LoggedRequest> readRequestLog(const fs::path& cardFolder) {
     std::vector<LoggedRequest> requests;
-    std::ifstream in(requestLogPath(cardFolder), std::ios::binary);
-    std::string line;
-    while (std::getline(in, line))
-        if (std::optional<LoggedRequest> r = parseRequestLogLine(line))
+    const std::string text = readFileBytes<std::string>(requestLogPath(cardFolder)).value_or(std::string());
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\n');
+        if (std::optional<LoggedRequest> r = parseRequestLogLine(rest.substr(0, end)))
             requests.push_back(*r);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    }
     return requests;
 }
 

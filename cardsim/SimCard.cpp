@@ -19,12 +19,13 @@
 // Changes of the memory take an exclusive lock on .card/lock for their whole read-change-write, so
 // that pages from vorlix-card and commands from the program's driver do not lose each other's work.
 
+#include "FileBytes.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <system_error>
 
@@ -79,16 +80,7 @@ using Bytes = std::vector<unsigned char>;
 
 // In blocks rather than a byte at a time: every page and every command reads the whole memory.
 std::optional<Bytes> readWholeFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    Bytes bytes;
-    char block[16 * 1024];
-    while (in.read(block, sizeof block) || in.gcount() > 0)
-        bytes.insert(bytes.end(), block, block + in.gcount());
-    if (in.bad())
-        return std::nullopt;
-    return bytes;
+    return readFileBytes<Bytes>(file);
 }
 
 // Writes `bytes` as `file` through a temporary file in the same folder and a rename.

@@ -42,8 +42,8 @@
 #include "SimCard.h"
 
 #include <array>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <optional>
 #include <system_error>
 
@@ -236,8 +236,8 @@ struct Driver::Impl {
             fs::remove(disabledFlag(), ec);
             return !ec;
         }
-        std::ofstream flag(disabledFlag());
-        return static_cast<bool>(flag);
+        std::FILE* flag = std::fopen(disabledFlag().string().c_str(), "wb");
+        return flag && std::fclose(flag) == 0;
     }
 
     // Carries out one request on `buffer`, a copy of the caller's input. False refuses it.

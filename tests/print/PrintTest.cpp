@@ -6,6 +6,7 @@
 #include "platform/InstanceLock.h"
 #include "print/ChannelPrinter.h"
 #include "print/PrinterDialog.h"
+#include "print/QtPrintout.h"
 #include "print/SystemPrinterDialog.h"
 #include "store/BusyIndicator.h"
 #include "store/MessageList.h"
@@ -306,11 +307,11 @@ TEST(PrintChannel, TheMenuEntryPrintsTheMarkersAsLastLoaded) {
 
 TEST(PrintChannel, ThePrintFontHasJapaneseGlyphs) {
     QFont latin(QStringLiteral("DejaVu Sans"), 11);
-    const QFont chosen = ChannelPrinter::printFont(latin);
+    const QFont chosen = QtPrintout::printFont(latin);
     EXPECT_EQ(QFontInfo(chosen).family(), QStringLiteral("IPAGothic"));
     EXPECT_EQ(chosen.pointSizeF(), 11);
     const QFont japanese(QStringLiteral("IPAPGothic"), 9);
-    EXPECT_EQ(QFontInfo(ChannelPrinter::printFont(japanese)).family(), QStringLiteral("IPAPGothic"));
+    EXPECT_EQ(QFontInfo(QtPrintout::printFont(japanese)).family(), QStringLiteral("IPAPGothic"));
 }
 
 } // namespace
