@@ -13,7 +13,7 @@
 #include "editors/EditorWindows.h"
 #include "editors/frmMailPassword.h"
 #include "editors/frmMailServer.h"
-#include "platform/KeychainSecretStore.h"
+#include "platform/DesktopKeyring.h"
 #include "mail/MailSettings.h"
 #include "channels/Channels.h"
 #include "mainwindow/frmMain.h"
@@ -65,7 +65,7 @@ struct Application::Parts {
         notices, clock, QString(),
         QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("outbox"))};
     // The login's password from the desktop's keyring, kept in memory for the run.
-    KeychainSecretStore keyring;
+    DesktopKeyring keyring;
     MailPassword mailPassword{keyring, notices};
     // The announcement dialog is made at the first arrival: the start-up does not build or draw it.
     std::unique_ptr<frmInform> inform;

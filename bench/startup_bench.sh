@@ -3,7 +3,8 @@
 # tree, a list and a status bar, both under one Xvfb display, alternated over ROUNDS rounds (15 by
 # default). A start counts from the process's launch until its window is viewable and the X server
 # hands back its contents (xwd), which it can only once the window has been painted. Peak memory is
-# the maximum resident size that /usr/bin/time reports. Prints the medians and their ratios.
+# the maximum resident size that /usr/bin/time reports. Vorlix runs with settings and data folders of
+# the run (an empty outbox), never the user's. Prints the medians and their ratios.
 #
 #   bench/startup_bench.sh BUILD_DIR [ROUNDS]
 set -euo pipefail
@@ -50,7 +51,8 @@ for r in $(seq "$rounds"); do
     start_one "bare window" "$build/bench/bare_window" "bare window" >>"$work/bare"
     (
         cd "$work/home"
-        export XDG_CONFIG_HOME="$work/home/config" XDG_RUNTIME_DIR="$work/home/run$r" VORLIX_DRIVES="E=$work/card"
+        export XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/data" XDG_RUNTIME_DIR="$work/home/run$r" \
+            VORLIX_DRIVES="E=$work/card"
         mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
         start_one "Vorlix Ver1.0" "$build/vorlix"
     ) >>"$work/vorlix"

@@ -47,3 +47,7 @@ void KeychainSecretStore::writeSecret(const QString& key, const QString& secret,
             [done = std::move(done)](QKeychain::Job* j) { done(statusOf(j->error())); });
     job->start();
 }
+
+extern "C" Q_DECL_EXPORT SecretStore* vorlixCreateSecretStore() {
+    return new KeychainSecretStore;
+}

@@ -4,7 +4,8 @@
 
 #include <QObject>
 
-// The desktop's keyring through QtKeychain, under the service name "Vorlix".
+// The desktop's keyring through QtKeychain, under the service name "Vorlix": the keyring module's
+// implementation of SecretStore.
 class KeychainSecretStore final : public QObject, public SecretStore {
     Q_OBJECT
 public:

@@ -3,7 +3,7 @@
 #include "MailTestKit.h"
 
 #include "mail/MailPassword.h"
-#include "platform/KeychainSecretStore.h"
+#include "platform/DesktopKeyring.h"
 #include "support/FakeSecretStore.h"
 
 #include <QProcess>
@@ -99,7 +99,7 @@ TEST(MailPassword, RoundTripThroughTheSecretService) {
     PrivateKeyring keyring;
     if (!keyring.skipReason.isEmpty())
         GTEST_SKIP() << keyring.skipReason.toStdString();
-    KeychainSecretStore store;
+    DesktopKeyring store;
     const QString key = MailPassword::keyOf(u"vorlix-test"_s, u"localhost"_s);
     // The daemon takes a moment to claim its name on the bus: asked until it answers.
     SecretStore::Status wrote = SecretStore::Status::Unavailable;
@@ -125,6 +125,19 @@ TEST(MailPassword, RoundTripThroughTheSecretService) {
     });
     ASSERT_TRUE(mailtest::runUntil([&] { return readDone; }, 20000));
     EXPECT_EQ(read, u"パス word"_s);
+}
+
+// A program without its keyring module answers as a desktop without a keyring, at once, and the
+// login then asks the user for the password.
+TEST(MailPassword, AMissingKeyringModuleAnswersUnavailable) {
+    DesktopKeyring store(u"vorlix-no-such-module"_s);
+    std::vector<SecretStore::Status> answers;
+    store.readSecret(u"key"_s, [&](SecretStore::Status s, const QString& secret) {
+        EXPECT_TRUE(secret.isEmpty());
+        answers.push_back(s);
+    });
+    store.writeSecret(u"key"_s, u"secret"_s, [&](SecretStore::Status s) { answers.push_back(s); });
+    EXPECT_EQ(answers, (std::vector{SecretStore::Status::Unavailable, SecretStore::Status::Unavailable}));
 }
 
 } // namespace
