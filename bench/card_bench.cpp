@@ -5,6 +5,7 @@
 #include "PromptRecorder.h"
 #include "Settle.h"
 #include "card/CardConnection.h"
+#include "card/CardWorker.h"
 #include "card/CardDevice.h"
 #include "platform/VolumeLabels.h"
 #include "store/MessageStore.h"
@@ -15,6 +16,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -98,9 +103,7 @@ void BM_LoadCardMessagesWork(benchmark::State& state) {
     QByteArray buffer(cardfile::kLargestFile, '\0');
     const QString path = card().file;
     for (auto _ : state) {
-        QFile file(path);
-        file.open(QIODevice::ReadOnly);
-        const qint64 n = file.read(buffer.data(), buffer.size());
+        const qint64 n = CardWorker::readInto(path, buffer.data(), buffer.size());
         store.loadFromBytes(QByteArrayView(buffer.constData(), n));
         benchmark::DoNotOptimize(store.MessageTable.data());
     }
@@ -123,10 +126,8 @@ void BM_LoadCardMessagesWorkAllTextsNew(benchmark::State& state) {
     const QString paths[] = {card().file, card().otherFile};
     int turn = 0;
     for (auto _ : state) {
-        QFile file(paths[turn]);
+        const qint64 n = CardWorker::readInto(paths[turn], buffer.data(), buffer.size());
         turn ^= 1;
-        file.open(QIODevice::ReadOnly);
-        const qint64 n = file.read(buffer.data(), buffer.size());
         store.loadFromBytes(QByteArrayView(buffer.constData(), n));
         benchmark::DoNotOptimize(store.MessageTable.data());
     }
@@ -134,11 +135,12 @@ void BM_LoadCardMessagesWorkAllTextsNew(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadCardMessagesWorkAllTextsNew);
 
-void BM_ReadAndDecodeBaseline(benchmark::State& state) {
-    const QByteArray path = QFile::encodeName(card().file);
-    std::vector<char> buffer(64 * 1024);
+// The floor: one read() of the file and one decode of all its text bytes as one buffer.
+struct Floor {
+    QByteArray path = QFile::encodeName(card().file);
+    std::vector<char> buffer = std::vector<char>(64 * 1024);
     QString text;
-    for (auto _ : state) {
+    void run() {
         const int fd = ::open(path.constData(), O_RDONLY);
         const ssize_t n = ::read(fd, buffer.data(), buffer.size());
         ::close(fd);
@@ -147,8 +149,57 @@ void BM_ReadAndDecodeBaseline(benchmark::State& state) {
         cp932::decodeAppend(card().textBytes, text);
         benchmark::DoNotOptimize(text.data());
     }
+};
+
+void BM_ReadAndDecodeBaseline(benchmark::State& state) {
+    Floor floor;
+    for (auto _ : state)
+        floor.run();
 }
 BENCHMARK(BM_ReadAndDecodeBaseline);
+
+// The reading with every text new and the floor taken in turn, one of each an iteration, each timed
+// on its own: the ratio of their medians holds on a machine whose speed changes from one second to
+// the next, where two benchmarks run one after the other do not.
+void BM_AllTextsNewAgainstFloor(benchmark::State& state) {
+    NoDevice device;
+    FakeClock clock;
+    CardConnection connection(device, clock);
+    CardCommandQueue queue(connection);
+    PromptRecorder prompts;
+    RecordingProgramEnd end;
+    OneDrive drive;
+    MessageStore store(queue, drive, prompts, end);
+    QByteArray buffer(cardfile::kLargestFile, '\0');
+    const QString paths[] = {card().file, card().otherFile};
+    Floor floor;
+    std::vector<double> readings;
+    std::vector<double> floors;
+    int turn = 0;
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        const qint64 n = CardWorker::readInto(paths[turn], buffer.data(), buffer.size());
+        store.loadFromBytes(QByteArrayView(buffer.constData(), n));
+        benchmark::DoNotOptimize(store.MessageTable.data());
+        const auto t1 = Clock::now();
+        floor.run();
+        const auto t2 = Clock::now();
+        turn ^= 1;
+        readings.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        floors.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
+    }
+    const auto median = [](std::vector<double>& v) {
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    const double reading = median(readings);
+    const double floorUs = median(floors);
+    state.counters["reading_us"] = reading;
+    state.counters["floor_us"] = floorUs;
+    state.counters["ratio"] = reading / floorUs;
+}
+BENCHMARK(BM_AllTextsNewAgainstFloor);
 
 } // namespace
 

@@ -24,6 +24,9 @@ public:
     // The refresh with the short pause, then at most maxBytes of the file with one read into a
     // buffer that is kept from one reading to the next. Skipped once the program is closing.
     void readFile(quint64 ticket, const QString& path, qint64 maxBytes);
+    // At most maxBytes of the file at `path` into `bytes`: how many were read, or -1 when the file
+    // could not be opened or read.
+    static qint64 readInto(const QString& path, char* bytes, qint64 maxBytes);
 
     // From shutdown on, readings not yet begun are passed over: nobody is left to show them.
     void close() { closing_ = true; }

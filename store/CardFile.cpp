@@ -32,25 +32,18 @@ constexpr auto kBlanks = [] {
     return blanks;
 }();
 
-// Writes the decoding of `bytes`, padded with blanks, into `text`: in place when its buffer is its
-// own and of the right length, else into a new one (the old one stays with whoever shares it).
-void writeDecoded(QByteArrayView bytes, QString& text) {
-    if (text.size() != MessageRecord::kTextLength || !text.isDetached())
-        text = QString(MessageRecord::kTextLength, Qt::Uninitialized);
-    auto* out = reinterpret_cast<char16_t*>(text.data());
-    const qsizetype written = cp932::decodeInto(bytes, out);
-    std::memcpy(out + written, kBlanks.data(),
-                static_cast<size_t>(MessageRecord::kTextLength - written) * sizeof(char16_t));
-}
-
 } // namespace
 
 void decodeSlotText(QByteArrayView field, QString& text) {
-    const char* data = field.data();
-    const qsizetype limit = std::min<qsizetype>(field.size(), kTextField);
-    const void* nul = std::memchr(data, 0, static_cast<size_t>(limit));
-    const qsizetype length = nul ? static_cast<const char*>(nul) - data : std::min<qsizetype>(limit, 100);
-    writeDecoded(QByteArrayView(data, length), text);
+    // Written in place when the text's buffer is its own and of the right length, else into a new
+    // one (the old one stays with whoever shares it).
+    if (text.size() != MessageRecord::kTextLength || !text.isDetached())
+        text = QString(MessageRecord::kTextLength, Qt::Uninitialized);
+    auto* out = reinterpret_cast<char16_t*>(text.data());
+    // The bytes up to the first NUL, at most 100: a field without a NUL is cut there.
+    const qsizetype written = cp932::decodeFieldInto(field.first(std::min<qsizetype>(field.size(), 100)), out);
+    std::memcpy(out + written, kBlanks.data(),
+                static_cast<size_t>(MessageRecord::kTextLength - written) * sizeof(char16_t));
 }
 
 namespace {

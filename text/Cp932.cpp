@@ -161,7 +161,10 @@ bool isLeadByte(unsigned char b) {
     return leadByte(b);
 }
 
-qsizetype decodeInto(QByteArrayView bytes, char16_t* out) {
+namespace {
+
+// One decoding loop for a run of bytes and for a NUL-ended field, so that both read each byte alike.
+template <bool StopAtNul> qsizetype decodeRun(QByteArrayView bytes, char16_t* out) {
     const Tables& t = tables();
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const qsizetype n = bytes.size();
@@ -169,6 +172,8 @@ qsizetype decodeInto(QByteArrayView bytes, char16_t* out) {
     for (qsizetype i = 0; i < n; ++i) {
         const unsigned b = p[i];
         if (b < 0x80) {
+            if (StopAtNul && b == 0)
+                break;
             *dst++ = static_cast<char16_t>(b);
         } else if (!leadByte(b)) {
             const char16_t c = t.single[b];
@@ -182,6 +187,16 @@ qsizetype decodeInto(QByteArrayView bytes, char16_t* out) {
         }
     }
     return dst - out;
+}
+
+} // namespace
+
+qsizetype decodeInto(QByteArrayView bytes, char16_t* out) {
+    return decodeRun<false>(bytes, out);
+}
+
+qsizetype decodeFieldInto(QByteArrayView bytes, char16_t* out) {
+    return decodeRun<true>(bytes, out);
 }
 
 void decodeAppend(QByteArrayView bytes, QString& out) {
