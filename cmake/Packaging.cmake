@@ -3,7 +3,8 @@
 #   libqvtcard1     the qvtcard library
 #   libqvtcard-dev  its header, the development link and qvtcard.pc
 # Library dependencies come from dpkg-shlibdeps; the fonts and the sound theme the program draws and
-# sounds with are named here, and libcanberra, which the program loads at its first sound.
+# sounds with are named here, libcanberra, which the program loads at its first sound, and Qt SVG,
+# whose image format plugin draws the pictures at the sizes the build did not draw.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vorlix)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -20,7 +21,7 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 set(CPACK_DEBIAN_VORLIX_PACKAGE_NAME vorlix)
 set(CPACK_DEBIAN_VORLIX_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_VORLIX_PACKAGE_DEPENDS "fonts-ipafont-gothic, sound-theme-freedesktop, qt6-qpa-plugins, libcanberra0")
+set(CPACK_DEBIAN_VORLIX_PACKAGE_DEPENDS "fonts-ipafont-gothic, sound-theme-freedesktop, qt6-qpa-plugins, libcanberra0, libqt6svg6")
 set(CPACK_DEBIAN_VORLIX_PACKAGE_RECOMMENDS "qt6-translations-l10n, fonts-ipafont-mincho, fonts-motoya-l-maruberi")
 set(CPACK_DEBIAN_VORLIX_DESCRIPTION "reading station for a Japanese PC-card pager
 Vorlix reads the messages of a Japanese PC-card pager and shows them in

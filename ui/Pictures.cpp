@@ -4,9 +4,7 @@
 
 #include <QFile>
 #include <QImageReader>
-#include <QPainter>
 #include <QPixmapCache>
-#include <QSvgRenderer>
 #include <array>
 
 // The resource file lies in a static library: nothing would pull it into the program unless it is
@@ -101,16 +99,15 @@ QPixmap Pictures::render(const QString& svgPath, int pixels) {
         QPixmapCache::insert(key, image);
         return image;
     }
-    QSvgRenderer renderer(svgPath);
-    if (!renderer.isValid())
+    // Drawn through Qt's SVG image format, named, so that Qt SVG is loaded with the first picture drawn
+    // here rather than at start; it draws the whole picture, anti-aliased, on a transparent square.
+    QImageReader reader(svgPath, "svg");
+    reader.setAutoDetectImageFormat(false);
+    reader.setScaledSize(QSize(pixels, pixels));
+    const QImage drawn = reader.read();
+    if (drawn.isNull())
         return {};
-    image = QPixmap(pixels, pixels);
-    image.fill(Qt::transparent);
-    {
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        renderer.render(&p);
-    }
+    image = QPixmap::fromImage(drawn);
     QPixmapCache::insert(key, image);
     return image;
 }
