@@ -1,13 +1,9 @@
 #include "text/Cp932.h"
 
+#include "text/Cp932Table.h"
+
 #include <array>
 #include <memory>
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <iconv.h>
-#endif
 
 namespace cp932 {
 namespace {
@@ -41,106 +37,36 @@ bool trailByte(unsigned b) {
     return b >= 0x40 && b <= 0xFC && b != 0x7F;
 }
 
-struct Tables {
-    std::array<char16_t, 256> single{};
-    // Double-byte codes: index (lead - 0x80) * 256 + trail, lead 0x81..0xFC.
-    std::array<char16_t, 0x80 * 256> pairs{};
-
-    Tables() {
-        single.fill(kNone);
-        pairs.fill(kNone);
-        buildDecode();
-    }
-
-#ifdef _WIN32
-    static char16_t decodeOne(const char* bytes, int size) {
-        wchar_t out[2] = {};
-        const int n = MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, bytes, size, out, 2);
-        return n == 1 ? static_cast<char16_t>(out[0]) : kNone;
-    }
-#else
-    struct IconvHandle {
-        iconv_t handle = iconv_open("UTF-16LE", "CP932");
-        ~IconvHandle() {
-            if (handle != reinterpret_cast<iconv_t>(-1))
-                iconv_close(handle);
-        }
-    };
-    static char16_t decodeOne(iconv_t cd, const char* bytes, int size) {
-        if (cd == reinterpret_cast<iconv_t>(-1))
-            return kNone;
-        char in[2] = {bytes[0], size > 1 ? bytes[1] : '\0'};
-        unsigned char out[8] = {};
-        char* inPtr = in;
-        size_t inLeft = static_cast<size_t>(size);
-        char* outPtr = reinterpret_cast<char*>(out);
-        size_t outLeft = sizeof out;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        const size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-        if (r == static_cast<size_t>(-1) || inLeft != 0 || sizeof out - outLeft != 2)
-            return kNone;
-        return static_cast<char16_t>(out[0] | (out[1] << 8));
-    }
-#endif
-
-    void buildDecode() {
-#ifndef _WIN32
-        IconvHandle cd;
-        auto one = [&](const char* b, int n) { return decodeOne(cd.handle, b, n); };
-#else
-        auto one = [](const char* b, int n) { return decodeOne(b, n); };
-#endif
-        for (unsigned b = 0; b < 256; ++b) {
-            if (leadByte(b))
-                continue;
-            const char c = static_cast<char>(b);
-            single[b] = b < 0x80 ? static_cast<char16_t>(b) : one(&c, 1);
-        }
-        // Bytes the system converter may refuse but the Windows table defines.
-        single[0x80] = u'\u0080';
-        single[0xA0] = u'\uF8F0';
-        single[0xFD] = u'\uF8F1';
-        single[0xFE] = u'\uF8F2';
-        single[0xFF] = u'\uF8F3';
-        for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
-            if (!leadByte(lead))
-                continue;
-            for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
-                if (!trailByte(trail))
-                    continue;
-                const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-                pairs[(lead - 0x80) * 256 + trail] = one(pair, 2);
-            }
-        }
-    }
-};
-
-const Tables& tables() {
-    static const std::unique_ptr<Tables> instance = std::make_unique<Tables>();
-    return *instance;
+// The decoding table kept with the source (Cp932Table.cpp): reading a text loads no converter and
+// builds no table.
+char16_t singleOf(unsigned b) {
+    return table::kSingle[b];
+}
+char16_t pairOf(unsigned lead, unsigned trail) {
+    return table::kPairs[table::pairIndex(lead, trail)];
 }
 
-// The codes of the characters, made from the decoding tables at the first encoding: a start-up that
-// only reads the card builds and holds the decoding tables alone.
+// The codes of the characters, made from the decoding table at the first encoding: a start-up that
+// only reads the card and the files builds nothing.
 struct EncodeTable {
     std::array<quint16, 0x10000> encode{};
-    explicit EncodeTable(const Tables& t) {
+    EncodeTable() {
         for (unsigned b = 0; b < 256; ++b)
-            if (t.single[b] != kNone && encode[t.single[b]] == 0)
-                encode[t.single[b]] = static_cast<quint16>(b);
+            if (singleOf(b) != kNone && encode[singleOf(b)] == 0)
+                encode[singleOf(b)] = static_cast<quint16>(b);
         encode[0] = 0; // NUL has code 0 and is handled by canEncode
         for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
-            if (lead == 0xED || lead == 0xEE)
-                continue; // NEC-selected IBM extension: read-only duplicates
+            if (!leadByte(lead) || lead == 0xED || lead == 0xEE)
+                continue; // 0xED, 0xEE: NEC-selected IBM extension, read-only duplicates
             for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
-                const char16_t ch = t.pairs[(lead - 0x80) * 256 + trail];
+                const char16_t ch = pairOf(lead, trail);
                 if (ch != kNone && encode[ch] == 0)
                     encode[ch] = static_cast<quint16>(lead << 8 | trail);
             }
         }
         for (unsigned lead = 0xED; lead <= 0xEE; ++lead)
             for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
-                const char16_t ch = t.pairs[(lead - 0x80) * 256 + trail];
+                const char16_t ch = pairOf(lead, trail);
                 if (ch != kNone && encode[ch] == 0)
                     encode[ch] = static_cast<quint16>(lead << 8 | trail);
             }
@@ -151,7 +77,7 @@ struct EncodeTable {
 };
 
 const EncodeTable& encodeTable() {
-    static const std::unique_ptr<EncodeTable> instance = std::make_unique<EncodeTable>(tables());
+    static const std::unique_ptr<EncodeTable> instance = std::make_unique<EncodeTable>();
     return *instance;
 }
 
@@ -165,7 +91,6 @@ namespace {
 
 // One decoding loop for a run of bytes and for a NUL-ended field, so that both read each byte alike.
 template <bool StopAtNul> qsizetype decodeRun(QByteArrayView bytes, char16_t* out) {
-    const Tables& t = tables();
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const qsizetype n = bytes.size();
     char16_t* dst = out;
@@ -176,10 +101,10 @@ template <bool StopAtNul> qsizetype decodeRun(QByteArrayView bytes, char16_t* ou
                 break;
             *dst++ = static_cast<char16_t>(b);
         } else if (!leadByte(b)) {
-            const char16_t c = t.single[b];
+            const char16_t c = singleOf(b);
             *dst++ = c == kNone ? kDefaultChar : c;
         } else if (i + 1 < n && trailByte(p[i + 1])) {
-            const char16_t c = t.pairs[(b - 0x80) * 256 + p[i + 1]];
+            const char16_t c = pairOf(b, p[i + 1]);
             *dst++ = c == kNone ? kDefaultChar : c;
             ++i;
         } else {
@@ -221,15 +146,14 @@ bool canEncode(char16_t ch) {
 }
 
 char16_t charOf(quint16 code) {
-    const Tables& t = tables();
     if (code < 0x100) {
-        const char16_t c = t.single[code];
+        const char16_t c = singleOf(code);
         return c == kNone || leadByte(code) ? kDefaultChar : c;
     }
     const unsigned lead = code >> 8, trail = code & 0xFF;
     if (!leadByte(lead) || !trailByte(trail))
         return kDefaultChar;
-    const char16_t c = t.pairs[(lead - 0x80) * 256 + trail];
+    const char16_t c = pairOf(lead, trail);
     return c == kNone ? kDefaultChar : c;
 }
 
