@@ -3,8 +3,8 @@
 #include "text/Cp932.h"
 #include "text/FullWidth.h"
 
+#include <QDateTime>
 #include <QFile>
-#include <QLocale>
 
 #include <algorithm>
 #include <utility>
@@ -124,12 +124,53 @@ QString mailBodyText(QStringView mailBody) {
 }
 
 QString mailDate(const QDateTime& when) {
+    // Written by hand: QLocale's date formatting took two thirds of the composing of a mail.
+    static constexpr char16_t kDays[7][4] = {u"Mon", u"Tue", u"Wed", u"Thu", u"Fri", u"Sat", u"Sun"};
+    static constexpr char16_t kMonths[12][4] = {u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun",
+                                                u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"};
+    const QDate date = when.date();
+    const QTime time = when.time();
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    date.getDate(&year, &month, &day);
     const int offset = when.offsetFromUtc() / 60; // minutes east of UTC
     const int magnitude = offset < 0 ? -offset : offset;
-    return QLocale::c().toString(when, u"ddd, d MMM yyyy hh:mm:ss ") + (offset < 0 ? u'-' : u'+') +
-           QStringLiteral("%1%2")
-               .arg(magnitude / 60, 2, 10, QLatin1Char('0'))
-               .arg(magnitude % 60, 2, 10, QLatin1Char('0'));
+
+    char16_t out[40];
+    char16_t* p = out;
+    const auto text = [&p](const char16_t* s) {
+        while (*s)
+            *p++ = *s++;
+    };
+    const auto digits = [&p](int value, int width) { // at least `width` digits, zeros before
+        char16_t buffer[12];
+        int n = 0;
+        do {
+            buffer[n++] = static_cast<char16_t>(u'0' + value % 10);
+            value /= 10;
+        } while (value > 0 || n < width);
+        while (n > 0)
+            *p++ = buffer[--n];
+    };
+    text(kDays[date.dayOfWeek() - 1]);
+    text(u", ");
+    digits(day, 1);
+    *p++ = u' ';
+    text(kMonths[month - 1]);
+    *p++ = u' ';
+    digits(year, 4);
+    *p++ = u' ';
+    digits(time.hour(), 2);
+    *p++ = u':';
+    digits(time.minute(), 2);
+    *p++ = u':';
+    digits(time.second(), 2);
+    *p++ = u' ';
+    *p++ = offset < 0 ? u'-' : u'+';
+    digits(magnitude / 60, 2);
+    digits(magnitude % 60, 2);
+    return QString(reinterpret_cast<const QChar*>(out), p - out);
 }
 
 QStringList readSignature(const QString& path) {
