@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <system_error>
 
 namespace cardsim {
 
@@ -14,6 +15,10 @@ template <typename Buffer> std::optional<Buffer> readFileBytes(const std::filesy
     if (!in)
         return std::nullopt;
     Buffer bytes;
+    // Room for the whole file at once (files of the system's own, like the mount table, tell no size).
+    std::error_code sizeUnknown;
+    if (const auto size = std::filesystem::file_size(file, sizeUnknown); !sizeUnknown)
+        bytes.reserve(static_cast<std::size_t>(size));
     char block[16 * 1024];
     std::size_t n = 0;
     while ((n = std::fread(block, 1, sizeof block, in)) > 0)
