@@ -4,6 +4,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 namespace cp932 {
 namespace {
@@ -47,33 +48,51 @@ char16_t pairOf(unsigned lead, unsigned trail) {
 }
 
 // The codes of the characters, made from the decoding table at the first encoding: a start-up that
-// only reads the card and the files builds nothing.
-struct EncodeTable {
-    std::array<quint16, 0x10000> encode{};
+// only reads the card and the files builds nothing. Kept by the characters' high byte, a block of
+// 256 codes for each of the hundred or so high bytes that have characters, not one for every one of
+// the 65,536 characters.
+class EncodeTable {
+public:
     EncodeTable() {
         for (unsigned b = 0; b < 256; ++b)
-            if (singleOf(b) != kNone && encode[singleOf(b)] == 0)
-                encode[singleOf(b)] = static_cast<quint16>(b);
-        encode[0] = 0; // NUL has code 0 and is handled by canEncode
+            if (singleOf(b) != kNone)
+                add(singleOf(b), static_cast<quint16>(b));
         for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
             if (!leadByte(lead) || lead == 0xED || lead == 0xEE)
                 continue; // 0xED, 0xEE: NEC-selected IBM extension, read-only duplicates
-            for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
-                const char16_t ch = pairOf(lead, trail);
-                if (ch != kNone && encode[ch] == 0)
-                    encode[ch] = static_cast<quint16>(lead << 8 | trail);
-            }
+            for (unsigned trail = 0x40; trail <= 0xFC; ++trail)
+                if (const char16_t ch = pairOf(lead, trail); ch != kNone)
+                    add(ch, static_cast<quint16>(lead << 8 | trail));
         }
         for (unsigned lead = 0xED; lead <= 0xEE; ++lead)
-            for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
-                const char16_t ch = pairOf(lead, trail);
-                if (ch != kNone && encode[ch] == 0)
-                    encode[ch] = static_cast<quint16>(lead << 8 | trail);
-            }
+            for (unsigned trail = 0x40; trail <= 0xFC; ++trail)
+                if (const char16_t ch = pairOf(lead, trail); ch != kNone)
+                    add(ch, static_cast<quint16>(lead << 8 | trail));
         for (const JisVariant& v : kJisVariants)
-            if (encode[v.ch] == 0)
-                encode[v.ch] = v.code;
+            add(v.ch, v.code);
     }
+
+    // The code of a character; 0 when it has none (NUL has code 0 too, and is handled by canEncode).
+    quint16 code(char16_t ch) const {
+        const quint8 block = blockOf_[ch >> 8];
+        return block == 0 ? 0 : blocks_[block - 1][ch & 0xFF];
+    }
+
+private:
+    // The first code given for a character stays: the lowest, read in code order.
+    void add(char16_t ch, quint16 code) {
+        quint8& block = blockOf_[ch >> 8];
+        if (block == 0) {
+            blocks_.emplace_back();
+            block = static_cast<quint8>(blocks_.size());
+        }
+        quint16& slot = blocks_[block - 1][ch & 0xFF];
+        if (slot == 0)
+            slot = code;
+    }
+
+    std::array<quint8, 256> blockOf_{}; // 0: no character of this high byte has a code
+    std::vector<std::array<quint16, 256>> blocks_;
 };
 
 const EncodeTable& encodeTable() {
@@ -138,11 +157,11 @@ QString decode(QByteArrayView bytes) {
 }
 
 quint16 codeOf(char16_t ch) {
-    return encodeTable().encode[ch];
+    return encodeTable().code(ch);
 }
 
 bool canEncode(char16_t ch) {
-    return ch == 0 || encodeTable().encode[ch] != 0;
+    return ch == 0 || encodeTable().code(ch) != 0;
 }
 
 char16_t charOf(quint16 code) {
@@ -171,7 +190,7 @@ Encoded encode(QStringView text) {
     result.bytes.reserve(text.size() * 2);
     for (const QChar qc : text) {
         const char16_t ch = qc.unicode();
-        const quint16 code = ch == 0 ? 0 : t.encode[ch];
+        const quint16 code = ch == 0 ? 0 : t.code(ch);
         if (ch != 0 && code == 0) {
             result.bytes.append('?');
             result.complete = false;
