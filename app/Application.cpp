@@ -133,12 +133,16 @@ bool Application::start() {
 
 void installJapaneseTranslations() {
     const QString path = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    // Qt's own texts, which the program uses, are all in the Qt Base catalog. qt_ja is only its
+    // stand-in where the catalogs were joined into one (a program deployed on Windows): where both
+    // are, qt_ja would load Qt Base a second time and the catalogs of modules the program never uses.
     for (const char* name : {"qtbase_ja", "qt_ja"}) {
         auto* translator = new QTranslator(QCoreApplication::instance());
-        if (translator->load(QLatin1StringView(name), path))
+        if (translator->load(QLatin1StringView(name), path)) {
             QCoreApplication::installTranslator(translator);
-        else
-            delete translator;
+            return;
+        }
+        delete translator;
     }
 }
 
