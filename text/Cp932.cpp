@@ -31,10 +31,10 @@ constexpr JisVariant kJisVariants[] = {
     {u'\u00AC', 0x81CA}, // NOT SIGN; U+FFE2
 };
 
-bool leadByte(unsigned b) {
+constexpr bool leadByte(unsigned b) {
     return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
-bool trailByte(unsigned b) {
+constexpr bool trailByte(unsigned b) {
     return b >= 0x40 && b <= 0xFC && b != 0x7F;
 }
 
@@ -43,8 +43,17 @@ bool trailByte(unsigned b) {
 char16_t singleOf(unsigned b) {
     return table::kSingle[b];
 }
+// Where each lead byte's row of kPairs begins, less the first trail byte: a pair is one look-up more,
+// with no test of which range its lead byte is in.
+constexpr auto kRowStart = [] {
+    std::array<qint16, 256> start{};
+    for (unsigned b = 0; b < 256; ++b)
+        if (leadByte(b))
+            start[b] = static_cast<qint16>(table::pairIndex(b, 0x40) - 0x40);
+    return start;
+}();
 char16_t pairOf(unsigned lead, unsigned trail) {
-    return table::kPairs[table::pairIndex(lead, trail)];
+    return table::kPairs[static_cast<size_t>(kRowStart[lead] + static_cast<int>(trail))];
 }
 
 // The codes of the characters, made from the decoding table at the first encoding: a start-up that
