@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <ctime>
 #include <utility>
 #include <vector>
 
@@ -123,6 +124,32 @@ QString mailBodyText(QStringView mailBody) {
     return fullwidth::toFullWidth(DoubleLoneDots(lineEndsAsCrLf(mailBody)));
 }
 
+namespace {
+
+// Minutes east of UTC at `when`. For a local date and time, elsewhere than Windows, read from
+// localtime_r at the instant the date and time give: QDateTime asks mktime, which makes the C library
+// look at the zone file again (a stat of /etc/localtime) at every call, a third of the composing of
+// a mail. localtime_r goes by the zone as the program last loaded it, which Qt's own readings of the
+// local time keep up to date.
+int minutesEastOfUtc(const QDateTime& when) {
+#ifndef _WIN32
+    if (when.timeSpec() == Qt::LocalTime) {
+        const std::time_t asUtc = QDateTime(when.date(), when.time(), Qt::UTC).toSecsSinceEpoch();
+        std::tm local{};
+        // The offset at the instant the date and time would be in UTC, then at the instant that
+        // offset gives: the two differ only within hours of a change of the clocks.
+        if (localtime_r(&asUtc, &local)) {
+            const std::time_t instant = asUtc - local.tm_gmtoff;
+            if (localtime_r(&instant, &local))
+                return static_cast<int>(local.tm_gmtoff / 60);
+        }
+    }
+#endif
+    return when.offsetFromUtc() / 60;
+}
+
+} // namespace
+
 QString mailDate(const QDateTime& when) {
     // Written by hand: QLocale's date formatting took two thirds of the composing of a mail.
     static constexpr char16_t kDays[7][4] = {u"Mon", u"Tue", u"Wed", u"Thu", u"Fri", u"Sat", u"Sun"};
@@ -134,7 +161,7 @@ QString mailDate(const QDateTime& when) {
     int month = 0;
     int day = 0;
     date.getDate(&year, &month, &day);
-    const int offset = when.offsetFromUtc() / 60; // minutes east of UTC
+    const int offset = minutesEastOfUtc(when);
     const int magnitude = offset < 0 ? -offset : offset;
 
     char16_t out[40];

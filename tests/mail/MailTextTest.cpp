@@ -5,7 +5,11 @@
 #include "text/Cp932.h"
 #include "text/FullWidth.h"
 
+#include <QFile>
 #include <QLocale>
+
+#include <ctime>
+#include <vector>
 
 using namespace mailtext;
 using mailtest::iconvDecode;
@@ -163,6 +167,45 @@ TEST(MailDate, IsEnglishWithTheZoneWhateverTheLocale) {
     EXPECT_EQ(mailDate(at(QDate(2027, 1, 4), QTime(9, 5, 0), 0)), u"Mon, 4 Jan 2027 09:05:00 +0000");
     EXPECT_EQ(mailDate(at(QDate(2027, 5, 1), QTime(23, 59, 59), -(3 * 60 + 30))), u"Sat, 1 May 2027 23:59:59 -0330");
     QLocale::setDefault(before);
+}
+
+// A local date and time carries the zone's offset at that moment, on both sides of each change of
+// the clocks, as Qt reckons it.
+TEST(MailDate, LocalTimeCarriesTheZonesOffsetThen) {
+    const QByteArray before = qgetenv("TZ");
+    struct Case {
+        const char* zone;
+        QDateTime when;
+    };
+    const auto local = [](QDate d, QTime t) { return QDateTime(d, t); };
+    const std::vector<Case> cases = {
+        {"Asia/Tokyo", local(QDate(2026, 12, 20), QTime(10, 30))},
+        {"Europe/Berlin", local(QDate(2027, 3, 28), QTime(1, 30))},  // before the spring change
+        {"Europe/Berlin", local(QDate(2027, 3, 28), QTime(3, 30))},  // after it
+        {"Europe/Berlin", local(QDate(2027, 10, 31), QTime(1, 30))}, // summer time still
+        {"Europe/Berlin", local(QDate(2027, 10, 31), QTime(12, 0))}, // winter time again
+        {"America/St_Johns", local(QDate(2027, 1, 15), QTime(8, 0))},
+        {"America/St_Johns", local(QDate(2027, 7, 15), QTime(8, 0))},
+    };
+    int checked = 0;
+    for (const Case& c : cases) {
+        if (!QFile::exists(u"/usr/share/zoneinfo/"_s + QString::fromLatin1(c.zone)))
+            continue;
+        qputenv("TZ", c.zone);
+        tzset();
+        const int minutes = c.when.offsetFromUtc() / 60;
+        const int magnitude = minutes < 0 ? -minutes : minutes;
+        const QString zone = QString::asprintf("%c%02d%02d", minutes < 0 ? '-' : '+', magnitude / 60, magnitude % 60);
+        EXPECT_TRUE(mailDate(c.when).endsWith(u' ' + zone)) << c.zone << ' ' << qPrintable(mailDate(c.when));
+        ++checked;
+    }
+    if (before.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", before);
+    tzset();
+    if (checked == 0)
+        GTEST_SKIP() << "no zone files in /usr/share/zoneinfo";
 }
 
 struct ComposerRig {
