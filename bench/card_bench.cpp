@@ -70,68 +70,61 @@ FullCard& card() {
     return c;
 }
 
-void BM_LoadCardMessages(benchmark::State& state) {
+// The program's objects around the store, with no card device: a reading asks the queue or takes
+// its bytes through the card thread's own read.
+struct Station {
     NoDevice device;
     FakeClock clock;
-    CardConnection connection(device, clock);
-    CardCommandQueue queue(connection);
+    CardConnection connection{device, clock};
+    CardCommandQueue queue{connection};
     PromptRecorder prompts;
     RecordingProgramEnd end;
     OneDrive drive;
-    drive.root = card().dir.path();
-    MessageStore store(queue, drive, prompts, end);
-    for (auto _ : state) {
-        store.LoadCardMessages();
-        settle(queue);
-        benchmark::DoNotOptimize(store.MessageTable.data());
-    }
-    state.counters["messages"] = store.MessageCount;
-}
-BENCHMARK(BM_LoadCardMessages);
+    MessageStore store{queue, drive, prompts, end};
+    QByteArray buffer = QByteArray(cardfile::kLargestFile, '\0');
 
-// The reading's work without the hand-over between the threads: the card thread's one read() into
-// its kept buffer and the window thread's parse of it into the table.
-void BM_LoadCardMessagesWork(benchmark::State& state) {
-    NoDevice device;
-    FakeClock clock;
-    CardConnection connection(device, clock);
-    CardCommandQueue queue(connection);
-    PromptRecorder prompts;
-    RecordingProgramEnd end;
-    OneDrive drive;
-    MessageStore store(queue, drive, prompts, end);
-    QByteArray buffer(cardfile::kLargestFile, '\0');
-    const QString path = card().file;
-    for (auto _ : state) {
+    // The reading's work without the hand-over between the threads: the card thread's one read()
+    // into its kept buffer and the window thread's parse of it into the table.
+    void read(const QString& path) {
         const qint64 n = CardWorker::readInto(path, buffer.data(), buffer.size());
         store.loadFromBytes(QByteArrayView(buffer.constData(), n));
         benchmark::DoNotOptimize(store.MessageTable.data());
     }
-    state.counters["messages"] = store.MessageCount;
+};
+
+void BM_LoadCardMessages(benchmark::State& state) {
+    Station s;
+    s.drive.root = card().dir.path();
+    for (auto _ : state) {
+        s.store.LoadCardMessages();
+        settle(s.queue);
+        benchmark::DoNotOptimize(s.store.MessageTable.data());
+    }
+    state.counters["messages"] = s.store.MessageCount;
+}
+BENCHMARK(BM_LoadCardMessages);
+
+// The reading's work without the hand-over between the threads.
+void BM_LoadCardMessagesWork(benchmark::State& state) {
+    Station s;
+    const QString path = card().file;
+    for (auto _ : state)
+        s.read(path);
+    state.counters["messages"] = s.store.MessageCount;
 }
 BENCHMARK(BM_LoadCardMessagesWork);
 
 // The same with every text changed at every reading (two cards read in turn): the reading that
 // follows a card full of new pages, where no text is as it was.
 void BM_LoadCardMessagesWorkAllTextsNew(benchmark::State& state) {
-    NoDevice device;
-    FakeClock clock;
-    CardConnection connection(device, clock);
-    CardCommandQueue queue(connection);
-    PromptRecorder prompts;
-    RecordingProgramEnd end;
-    OneDrive drive;
-    MessageStore store(queue, drive, prompts, end);
-    QByteArray buffer(cardfile::kLargestFile, '\0');
+    Station s;
     const QString paths[] = {card().file, card().otherFile};
     int turn = 0;
     for (auto _ : state) {
-        const qint64 n = CardWorker::readInto(paths[turn], buffer.data(), buffer.size());
+        s.read(paths[turn]);
         turn ^= 1;
-        store.loadFromBytes(QByteArrayView(buffer.constData(), n));
-        benchmark::DoNotOptimize(store.MessageTable.data());
     }
-    state.counters["messages"] = store.MessageCount;
+    state.counters["messages"] = s.store.MessageCount;
 }
 BENCHMARK(BM_LoadCardMessagesWorkAllTextsNew);
 
@@ -162,15 +155,7 @@ BENCHMARK(BM_ReadAndDecodeBaseline);
 // on its own: the ratio of their medians holds on a machine whose speed changes from one second to
 // the next, where two benchmarks run one after the other do not.
 void BM_AllTextsNewAgainstFloor(benchmark::State& state) {
-    NoDevice device;
-    FakeClock clock;
-    CardConnection connection(device, clock);
-    CardCommandQueue queue(connection);
-    PromptRecorder prompts;
-    RecordingProgramEnd end;
-    OneDrive drive;
-    MessageStore store(queue, drive, prompts, end);
-    QByteArray buffer(cardfile::kLargestFile, '\0');
+    Station s;
     const QString paths[] = {card().file, card().otherFile};
     Floor floor;
     std::vector<double> readings;
@@ -179,9 +164,7 @@ void BM_AllTextsNewAgainstFloor(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        const qint64 n = CardWorker::readInto(paths[turn], buffer.data(), buffer.size());
-        store.loadFromBytes(QByteArrayView(buffer.constData(), n));
-        benchmark::DoNotOptimize(store.MessageTable.data());
+        s.read(paths[turn]);
         const auto t1 = Clock::now();
         floor.run();
         const auto t2 = Clock::now();
