@@ -56,17 +56,12 @@ void BuildChannelTree(QTreeWidget& tree, FavoritesTable& favorites, const QStrin
     top->setExpanded(true);
     setPicture(top, channelpictures::OpenGroup);
 
-    const favoritesfile::Contents file = favoritesfile::read(path);
-    if (!file.exists) {
-        favoritesfile::create(path);
-        favorites.Favorites.clear();
-        favorites.FavoriteCount = 0;
+    // A build that had to create the file selects no node. A file of length 0 is not read: the
+    // table keeps what it held and no favourite shows.
+    const FavoritesLoad load = LoadFavorites(favorites, path);
+    if (load == FavoritesLoad::Created)
         return;
-    }
-    // A file of length 0 is not read: the table keeps what it held and no favourite shows.
-    if (!file.empty) {
-        favorites.Favorites = file.entries;
-        favorites.FavoriteCount = static_cast<qint16>(file.entries.size());
+    if (load == FavoritesLoad::Read) {
         // A favourite whose keyword cannot be a node key is skipped; the others show in file order.
         const std::vector<bool> shown = favoritesShownAsNodes(favorites.Favorites);
         QTreeWidgetItem* group = nodes[kFavoritesNodeIndex];

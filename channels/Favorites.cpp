@@ -47,18 +47,19 @@ bool create(const QString& path) {
 
 } // namespace favoritesfile
 
-void LoadFavorites(FavoritesTable& table, const QString& path) {
+FavoritesLoad LoadFavorites(FavoritesTable& table, const QString& path) {
     const favoritesfile::Contents file = favoritesfile::read(path);
     if (!file.exists) {
         favoritesfile::create(path);
         table.Favorites.clear();
         table.FavoriteCount = 0;
-        return;
+        return FavoritesLoad::Created;
     }
     if (file.empty)
-        return;
+        return FavoritesLoad::Empty;
     table.Favorites = file.entries;
     table.FavoriteCount = static_cast<qint16>(file.entries.size());
+    return FavoritesLoad::Read;
 }
 
 cp932file::SaveResult SaveFavorites(FavoritesTable& table, const QString& path,

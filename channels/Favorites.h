@@ -47,10 +47,15 @@ bool create(const QString& path);
 
 } // namespace favoritesfile
 
-// The favourites editor's reading of index.dat into the table: a missing file is created with the
-// count "0" and leaves no favourites; a file of length 0 is not read, and the table keeps what it
-// held.
-void LoadFavorites(FavoritesTable& table, const QString& path);
+// The reading of index.dat into the table, for the tree and the favourites editor: a missing file is
+// created with the count "0" and leaves no favourites; a file of length 0 is not read, and the table
+// keeps what it held.
+enum class FavoritesLoad {
+    Created, // there was no file; it now holds the count "0"
+    Empty,   // a file of length 0: the table is as it was
+    Read,    // the table holds the file's favourites
+};
+FavoritesLoad LoadFavorites(FavoritesTable& table, const QString& path);
 
 // Rewrites index.dat and the table with the editor's favourites, in list order: the bare count,
 // then each name and keyword whole, with the blanks around it removed. A failed save (a character
