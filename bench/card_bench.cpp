@@ -1,5 +1,6 @@
 // Reading a full card: LoadCardMessages against its unavoidable work, one read() of the whole file
 // and one decode of all its text bytes as a single buffer through the same codec.
+#include "BenchmarkMain.h"
 #include "FakeClock.h"
 #include "FullSimCard.h"
 #include "PromptRecorder.h"
@@ -187,9 +188,5 @@ BENCHMARK(BM_AllTextsNewAgainstFloor);
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks<QCoreApplication>(argc, argv);
 }

@@ -6,6 +6,7 @@
 //
 //   mail_soak_driver CARD_FOLDER DATA_FOLDER OUTBOX_FOLDER SMTP_PORT
 #include "FolderVolumeLabels.h"
+#include "NoSound.h"
 #include "app/NewMessageCheck.h"
 #include "app/Settings.h"
 #include "card/CardCommandQueue.h"
@@ -16,7 +17,6 @@
 #include "platform/Notices.h"
 #include "platform/ProgramEnd.h"
 #include "platform/Prompts.h"
-#include "platform/Sound.h"
 #include "store/MessageStore.h"
 
 #include <QCoreApplication>
@@ -51,12 +51,6 @@ struct StderrPrompts final : Prompts {
 struct StderrNotices final : Notices {
     void notify(const QString& text, const QString&, Prompts::Icon) override {
         std::fprintf(stderr, "notice: %s\n", text.toUtf8().constData());
-    }
-};
-struct NoSound final : Sound {
-    void playWaveFile(const QString&, QObject* context, Ended ended) override {
-        QMetaObject::invokeMethod(
-            context, [ended] { ended(Outcome::Silent); }, Qt::QueuedConnection);
     }
 };
 struct ExitProgramEnd final : ProgramEnd {
