@@ -54,7 +54,7 @@ bool Channels::SearchKeyword(const QString& keyword, std::function<void()> then)
     });
 }
 
-bool Channels::applyKey(const QString& key) {
+void Channels::applyKey(const QString& key) {
     using namespace channelkeys;
     if (key == CallA)
         FilterByCall(kCallA);
@@ -66,11 +66,8 @@ bool Channels::applyKey(const QString& key) {
         FilterByState(key);
     else if (key == Today || key == Yesterday || key == TwoDaysAgo)
         FilterByDate(key);
-    else if (isGroupKey(key))
-        return false;
-    else
+    else if (!isGroupKey(key))
         FilterByKeyword(key); // the top node's empty key and every favourite's keyword
-    return true;
 }
 
 template <typename Passes> void Channels::runFilter(Passes passes) {

@@ -66,8 +66,8 @@ signals:
     void channelTotalChanged(const QString& text);
 
 private:
-    // Runs the filter of a key; false for a group heading, which runs none.
-    bool applyKey(const QString& key);
+    // Runs the filter of a key; a group heading runs none.
+    void applyKey(const QString& key);
     template <typename Passes> void runFilter(Passes passes);
 
     MessageStore& store_;
