@@ -28,13 +28,17 @@ quint64 CardCommandQueue::ask(ReadingDone done) {
     return ticket;
 }
 
-void CardCommandQueue::setAttributes(qint32 number, quint8 protectFlag, quint8 readFlag, Done done) {
-    if (finished_)
-        return;
-    const quint64 ticket = ask([done = std::move(done)](QByteArrayView) {
+quint64 CardCommandQueue::askCommand(Done done) {
+    return ask([done = std::move(done)](QByteArrayView) {
         if (done)
             done();
     });
+}
+
+void CardCommandQueue::setAttributes(qint32 number, quint8 protectFlag, quint8 readFlag, Done done) {
+    if (finished_)
+        return;
+    const quint64 ticket = askCommand(std::move(done));
     post([w = worker_, ticket, number, protectFlag, readFlag] {
         w->setAttributes(ticket, number, protectFlag, readFlag);
     });
@@ -43,20 +47,14 @@ void CardCommandQueue::setAttributes(qint32 number, quint8 protectFlag, quint8 r
 void CardCommandQueue::deleteMessage(qint32 number, Done done) {
     if (finished_)
         return;
-    const quint64 ticket = ask([done = std::move(done)](QByteArrayView) {
-        if (done)
-            done();
-    });
+    const quint64 ticket = askCommand(std::move(done));
     post([w = worker_, ticket, number] { w->deleteMessage(ticket, number); });
 }
 
 void CardCommandQueue::refreshFile(Done done) {
     if (finished_)
         return;
-    const quint64 ticket = ask([done = std::move(done)](QByteArrayView) {
-        if (done)
-            done();
-    });
+    const quint64 ticket = askCommand(std::move(done));
     post([w = worker_, ticket] { w->refreshFile(ticket); });
 }
 

@@ -66,6 +66,8 @@ protected:
 
 private:
     quint64 ask(ReadingDone done);
+    // A command sequence's ticket: it hands back no bytes.
+    quint64 askCommand(Done done);
     void post(std::function<void()> job);
     void onFinished(quint64 ticket, const QByteArray& file, qint64 size);
 
