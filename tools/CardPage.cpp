@@ -29,12 +29,17 @@ std::optional<cardsim::Page> makePage(const QString& text, char callType, std::u
         *why = "the text holds a character that code page 932 lacks";
         return std::nullopt;
     }
-    if (encoded.bytes.size() > cardsim::kTextBytes) {
-        *why = "the text needs " + std::to_string(encoded.bytes.size()) +
-               " bytes in code page 932; the card takes " + std::to_string(cardsim::kTextBytes);
+    return makePageOfBytes(encoded.bytes, callType, state, at, why);
+}
+
+std::optional<cardsim::Page> makePageOfBytes(const QByteArray& bytes, char callType, std::uint8_t state,
+                                             const Stamp& at, std::string* why) {
+    if (bytes.size() > cardsim::kTextBytes) {
+        *why = "the text needs " + std::to_string(bytes.size()) + " bytes in code page 932; the card takes " +
+               std::to_string(cardsim::kTextBytes);
         return std::nullopt;
     }
-    if (encoded.bytes.contains('\0')) {
+    if (bytes.contains('\0')) {
         *why = "the text holds a NUL character";
         return std::nullopt;
     }
@@ -50,7 +55,7 @@ std::optional<cardsim::Page> makePage(const QString& text, char callType, std::u
     page.hour = static_cast<std::uint8_t>(at.hour);
     page.minute = static_cast<std::uint8_t>(at.minute);
     page.callType = callType;
-    page.text = encoded.bytes.toStdString();
+    page.text = bytes.toStdString();
     return page;
 }
 

@@ -32,4 +32,8 @@ inline constexpr int kLastYear = 1996 + 255;
 std::optional<cardsim::Page> makePage(const QString& text, char callType, std::uint8_t state, const Stamp& at,
                                       std::string* why);
 
+// The same for a text already in code page 932 (the feed's, made to fit the card).
+std::optional<cardsim::Page> makePageOfBytes(const QByteArray& bytes, char callType, std::uint8_t state,
+                                             const Stamp& at, std::string* why);
+
 } // namespace cardtool

@@ -107,7 +107,7 @@ PagerFeed::Outcome PagerFeed::takeLine(QStringView line, long long lineNumber) {
                 .arg(cp932::decode(bytes)));
     std::string why;
     std::optional<cardsim::Page> page =
-        cardtool::makePage(cp932::decode(bytes), *callType, 0x00, cardtool::stampOf(now), &why);
+        cardtool::makePageOfBytes(bytes, *callType, 0x00, cardtool::stampOf(now), &why);
     if (!page || !card_.receive(*page, &why)) {
         ++counts_.refused;
         notes_(QStringLiteral("line %1: the card refused the page: %2")
