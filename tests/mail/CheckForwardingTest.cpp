@@ -15,12 +15,9 @@
 
 using namespace Qt::StringLiterals;
 using Script = ScriptedSmtpServer::Script;
+using mailtest::kHappy;
 
 namespace {
-
-const Script kHappy{{"220 mail.example ESMTP\r\n"}, {"250 mail.example\r\n"}, {"250 2.1.0 Ok\r\n"},
-                    {"250 2.1.5 Ok\r\n"},           {"354 go ahead\r\n"},     {"250 2.0.0 Ok\r\n"},
-                    {"221 2.0.0 Bye\r\n"}};
 
 struct SilentSound final : Sound {
     void playWaveFile(const QString&, QObject* context, Ended ended) override {

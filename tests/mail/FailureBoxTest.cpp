@@ -9,14 +9,12 @@
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
+using mailtest::kHappy;
 using mailtest::page;
 using Script = ScriptedSmtpServer::Script;
 
 namespace {
 
-const Script kHappy{{"220 mail.example ESMTP\r\n"}, {"250 mail.example\r\n"}, {"250 2.1.0 Ok\r\n"},
-                    {"250 2.1.5 Ok\r\n"},           {"354 go ahead\r\n"},     {"250 2.0.0 Ok\r\n"},
-                    {"221 2.0.0 Bye\r\n"}};
 const Script kRefusedAtGreeting{{"421 4.3.2 Service not available\r\n"}};
 const Script kRefusedRecipient{{"220 mail.example ESMTP\r\n"},
                                {"250 mail.example\r\n"},

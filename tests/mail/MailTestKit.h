@@ -40,6 +40,12 @@ inline QByteArray readFile(const QString& folder, const QString& name) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// What a server says to a program that sends it one mail: greeting, EHLO, MAIL FROM, RCPT TO, DATA,
+// the mail text, QUIT.
+inline const ScriptedSmtpServer::Script kHappy{
+    {"220 mail.example ESMTP\r\n"}, {"250 mail.example\r\n"}, {"250 2.1.0 Ok\r\n"}, {"250 2.1.5 Ok\r\n"},
+    {"354 go ahead\r\n"},           {"250 2.0.0 Ok\r\n"},     {"221 2.0.0 Bye\r\n"}};
+
 // The mail with its Message-ID's unique part replaced by "id", so that it compares byte for byte.
 inline QString fixedMessageId(QString mail) {
     static const QRegularExpression id(QStringLiteral("Message-ID: <[^@>]*@"));

@@ -11,15 +11,13 @@
 #include <QDirIterator>
 
 using namespace Qt::StringLiterals;
+using mailtest::kHappy;
 using mailtest::page;
 using Step = ScriptedSmtpServer::Step;
 using Script = ScriptedSmtpServer::Script;
 
 namespace {
 
-const Script kHappy{{"220 mail.example ESMTP\r\n"}, {"250 mail.example\r\n"}, {"250 2.1.0 Ok\r\n"},
-                    {"250 2.1.5 Ok\r\n"},           {"354 go ahead\r\n"},     {"250 2.0.0 Ok\r\n"},
-                    {"221 2.0.0 Bye\r\n"}};
 const Script kBusy{{"421 4.3.2 try again later\r\n"}};
 const Script kGreylisted{{"220 mail.example ESMTP\r\n"},
                          {"250 mail.example\r\n"},
