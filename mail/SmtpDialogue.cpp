@@ -19,6 +19,11 @@ const QString kLoginNeedsTls = QStringLiteral(
 const QString kAuthFailed = QStringLiteral("認証に失敗しました");
 const QString kCertificate = QStringLiteral("サーバーとの暗号化した接続ができませんでした: ");
 
+// A box of the dialogue's own: the error caption and the critical icon.
+SmtpDialogue::Box errorBox(const QString& text) {
+    return {text, kErrorCaption, Prompts::Icon::Critical};
+}
+
 // The EHLO reply's keywords after the code: "STARTTLS", "AUTH PLAIN LOGIN" (or the old "AUTH=").
 bool offers(const QList<QByteArray>& lines, QByteArrayView keyword) {
     for (const QByteArray& line : lines) {
@@ -146,13 +151,12 @@ SmtpDialogue::Actions SmtpDialogue::accept() {
         }
         if (code != 250) {
             if (security_ == Security::StartTls && (code == 500 || code == 502))
-                return failWith(Box{kNoStartTls, kErrorCaption, Prompts::Icon::Critical}, Result::Transient,
-                                replyText);
+                return failWith(errorBox(kNoStartTls), Result::Transient, replyText);
             return refuse();
         }
         if (security_ == Security::StartTls) {
             if (!offers(lines, "STARTTLS"))
-                return failWith(Box{kNoStartTls, kErrorCaption, Prompts::Icon::Critical}, Result::Transient,
+                return failWith(errorBox(kNoStartTls), Result::Transient,
                                 QStringLiteral("no STARTTLS offered"));
             state_ = State::StartTls;
             a.command = commandLine(QStringLiteral("STARTTLS"));
@@ -161,8 +165,7 @@ SmtpDialogue::Actions SmtpDialogue::accept() {
         return afterHello(lines);
     case State::StartTls:
         if (code != 220)
-            return failWith(Box{kNoStartTls, kErrorCaption, Prompts::Icon::Critical}, Result::Transient,
-                            replyText);
+            return failWith(errorBox(kNoStartTls), Result::Transient, replyText);
         state_ = State::TlsHandshake;
         a.startTls = true;
         return a;
@@ -175,8 +178,7 @@ SmtpDialogue::Actions SmtpDialogue::accept() {
         if (code / 100 == 4)
             return refuse(); // the server cannot check the login for the moment
         if (code != 334)
-            return failWith(Box{kAuthFailed, kErrorCaption, Prompts::Icon::Critical}, Result::LoginRefused,
-                            replyText);
+            return failWith(errorBox(kAuthFailed), Result::LoginRefused, replyText);
         a.command = state_ == State::AuthLoginUser ? login_.user.toUtf8().toBase64() + "\r\n"
                                                    : login_.password.toUtf8().toBase64() + "\r\n";
         state_ = state_ == State::AuthLoginUser ? State::AuthLoginPassword : State::Auth;
@@ -185,8 +187,7 @@ SmtpDialogue::Actions SmtpDialogue::accept() {
         if (code / 100 == 4)
             return refuse();
         if (code != 235)
-            return failWith(Box{kAuthFailed, kErrorCaption, Prompts::Icon::Critical}, Result::LoginRefused,
-                            replyText);
+            return failWith(errorBox(kAuthFailed), Result::LoginRefused, replyText);
         return mailFrom();
     case State::TlsHandshake:
         return {};
@@ -234,7 +235,6 @@ SmtpDialogue::Actions SmtpDialogue::accept() {
 
 // The box each state shows when its reply is refused, malformed, late or never comes.
 std::optional<SmtpDialogue::Box> SmtpDialogue::failureBox() const {
-    const auto box = [](const QString& text) { return Box{text, kErrorCaption, Prompts::Icon::Critical}; };
     switch (state_) {
     case State::Connecting:
     case State::Greeting:
@@ -244,18 +244,18 @@ std::optional<SmtpDialogue::Box> SmtpDialogue::failureBox() const {
     case State::EhloInTls:
     case State::Helo:
     case State::MailFrom:
-        return box(kServiceUnavailable);
+        return errorBox(kServiceUnavailable);
     case State::Auth:
     case State::AuthLoginUser:
     case State::AuthLoginPassword:
-        return box(kAuthFailed);
+        return errorBox(kAuthFailed);
     case State::RcptTo:
-        return box(kMailboxNotAvailable);
+        return errorBox(kMailboxNotAvailable);
     case State::Data:
-        return box(kServerError);
+        return errorBox(kServerError);
     case State::MailText:
     case State::Quit:
-        return box(kSyntaxError);
+        return errorBox(kSyntaxError);
     case State::Ended:
         break;
     }
@@ -267,7 +267,7 @@ SmtpDialogue::Actions SmtpDialogue::afterHello(const QList<QByteArray>& ehloLine
     if (login_.user.isEmpty())
         return mailFrom();
     if (!encrypted_)
-        return failWith(Box{kLoginNeedsTls, kErrorCaption, Prompts::Icon::Critical}, Result::Transient,
+        return failWith(errorBox(kLoginNeedsTls), Result::Transient,
                         QStringLiteral("login asked for without TLS"));
     Actions a;
     if (offersAuth(ehloLines, "PLAIN")) {
@@ -281,7 +281,7 @@ SmtpDialogue::Actions SmtpDialogue::afterHello(const QList<QByteArray>& ehloLine
         a.command = commandLine(QStringLiteral("AUTH LOGIN"));
         return a;
     }
-    return failWith(Box{kAuthFailed, kErrorCaption, Prompts::Icon::Critical}, Result::Permanent,
+    return failWith(errorBox(kAuthFailed), Result::Permanent,
                     QStringLiteral("the server offers neither AUTH PLAIN nor AUTH LOGIN"));
 }
 
@@ -303,7 +303,7 @@ SmtpDialogue::Actions SmtpDialogue::encrypted() {
 }
 
 SmtpDialogue::Actions SmtpDialogue::tlsFailed(const QString& reason) {
-    return abort(Box{kCertificate + reason, kErrorCaption, Prompts::Icon::Critical}, u"TLS: " + reason);
+    return abort(errorBox(kCertificate + reason), u"TLS: " + reason);
 }
 
 // A failure with a box of its own: QUIT, close.
