@@ -79,7 +79,10 @@ bool MailForwarder::inOutbox(const CardMessageKey& key) const {
 }
 
 void MailForwarder::forwardNewMessage(const MessageRecord& message) {
-    const CardMessageKey key = CardMessageKey::of(message);
+    forwardUnlessKnown(message, CardMessageKey::of(message));
+}
+
+void MailForwarder::forwardUnlessKnown(const MessageRecord& message, const CardMessageKey& key) {
     if (ledger_.knows(key) || inOutbox(key))
         return;
     enqueue(message.Text, key, true);
@@ -93,14 +96,14 @@ void MailForwarder::cardExamined(std::span<const MessageRecord> onCard) {
     // A message the ledger does not know is new, whatever its number: numbers start again at 1 once
     // the card has been cleared, so the check's own test by number can take a new page for one it
     // has seen. At the very first start, and over a damaged ledger, what is on the card is old.
-    if (ledgerKnown_)
-        for (const MessageRecord& m : onCard)
-            forwardNewMessage(m);
-    ledgerKnown_ = true;
     QList<CardMessageKey> keys;
     keys.reserve(static_cast<qsizetype>(onCard.size()));
-    for (const MessageRecord& m : onCard)
+    for (const MessageRecord& m : onCard) {
         keys.append(CardMessageKey::of(m));
+        if (ledgerKnown_)
+            forwardUnlessKnown(m, keys.constLast());
+    }
+    ledgerKnown_ = true;
     QString error;
     if (!ledger_.record(keys, &error))
         cannotWrite(ledger_.path(), error);

@@ -95,6 +95,7 @@ private:
     void cannotWrite(const QString& what, const QString& error);
     void log(const OutboxMail& mail, const QString& what);
     bool inOutbox(const CardMessageKey& key) const;
+    void forwardUnlessKnown(const MessageRecord& message, const CardMessageKey& key);
     qint64 retryHours() const;
 
     MailSettings settings_;
