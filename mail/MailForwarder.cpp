@@ -246,6 +246,15 @@ QByteArray MailForwarder::textGoesOut() {
     return {};
 }
 
+// The mail leaves the queue for failed/, with the reason in the log; its page is not forwarded again.
+void MailForwarder::keepInFailed(const OutboxMail& mail, const QString& why) {
+    log(mail, why);
+    QString error;
+    if (!outbox_.moveToFailed(mail, &error))
+        cannotWrite(outbox_.failedFolder(), error);
+    failed_.append(mail.message);
+}
+
 void MailForwarder::sessionEnded() {
     const SmtpDialogue::Result result = current_->dialogue().result();
     const QString replyText = current_->dialogue().resultText();
@@ -268,14 +277,9 @@ void MailForwarder::sessionEnded() {
             log(e.mail, replyText + QStringLiteral(" -> delivered"));
             outbox_.remove(e.mail);
             break;
-        case SmtpDialogue::Result::Permanent: {
-            log(e.mail, replyText + QStringLiteral(" -> refused for good, kept in failed/"));
-            QString error;
-            if (!outbox_.moveToFailed(e.mail, &error))
-                cannotWrite(outbox_.failedFolder(), error);
-            failed_.append(e.mail.message);
+        case SmtpDialogue::Result::Permanent:
+            keepInFailed(e.mail, replyText + QStringLiteral(" -> refused for good, kept in failed/"));
             break;
-        }
         case SmtpDialogue::Result::LoginRefused:
             refusedLogin_ = sessionLogin_;
             e.reported = false; // another password refused shows its box again
@@ -288,12 +292,9 @@ void MailForwarder::sessionEnded() {
             const QDateTime next = now.addSecs(
                 std::chrono::seconds(retryDelay(static_cast<int>(e.mail.attempts.size()))).count());
             if (next > e.mail.created.addSecs(retryHours() * 3600)) {
-                log(e.mail, replyText + QStringLiteral(" -> tried for %1 hours: given up, kept in failed/")
-                                            .arg(retryHours()));
-                QString error;
-                if (!outbox_.moveToFailed(e.mail, &error))
-                    cannotWrite(outbox_.failedFolder(), error);
-                failed_.append(e.mail.message);
+                keepInFailed(e.mail,
+                             replyText + QStringLiteral(" -> tried for %1 hours: given up, kept in failed/")
+                                             .arg(retryHours()));
                 break;
             }
             e.mail.nextAttempt = next;

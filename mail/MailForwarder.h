@@ -90,6 +90,7 @@ private:
     void tryNext();
     void startSession(Entry& entry);
     void sessionEnded();
+    void keepInFailed(const OutboxMail& mail, const QString& why);
     QByteArray textGoesOut();
     void store(const OutboxMail& mail);
     void cannotWrite(const QString& what, const QString& error);
