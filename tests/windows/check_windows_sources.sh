@@ -54,15 +54,24 @@ check_qt() {
     # shellcheck disable=SC2086
     "$cxx" "$@" $qt_flags -DQT_CORE_LIB -DQT_GUI_LIB -DQT_WIDGETS_LIB -DQT_NETWORK_LIB -fsyntax-only
 }
-pids=
+# At most $jobs at once: when that many run, the oldest is waited for before the next starts (a
+# subshell such as $(jobs -p) sees no jobs of this shell in dash, so they are counted here).
+running=
+count=0
+wait_oldest() {
+    set -- $running
+    wait "$1" || failed=1
+    shift
+    running="$*"
+    count=$((count - 1))
+}
 for f in cardsim/*.cpp $qt_files; do
-    while [ "$(jobs -p | wc -l)" -ge "$jobs" ]; do sleep 0.1; done
+    [ "$count" -lt "$jobs" ] || wait_oldest
     compile_one "$f" "$@" &
-    pids="$pids $!"
+    running="$running $!"
+    count=$((count + 1))
 done
-for pid in $pids; do
-    wait "$pid" || failed=1
-done
+while [ -n "$running" ]; do wait_oldest; done
 if [ "$failed" -eq 0 ]; then
     "$cxx" -shared -o "$build_dir/cardsim.dll" "$build_dir"/*.o ||
         { echo "FAIL: cardsim does not link for Windows"; failed=1; }
