@@ -5,6 +5,7 @@
 #include "ui/PictureBox.h"
 #include "ui/Twips.h"
 #include "viewer/FontTextMetrics.h"
+#include "viewer/LayoutPainter.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -39,19 +40,7 @@ void FlashPanelWindow::DrawPanelMessage(const QString& text) {
     const MessageLayout layout = PanelLayout(metrics, twips::fromPixels(Picture1->width()), text);
     QPainter painter(&Picture1->canvas());
     painter.setFont(font_);
-    painter.setPen(foreColor_);
-    const double ascent = QFontMetricsF(font_).ascent();
-    // The characters of one line follow each other without gaps: each line is drawn in one call.
-    const std::vector<TextPiece>& pieces = layout.pieces;
-    for (size_t first = 0; first < pieces.size();) {
-        QString line = pieces[first].text;
-        size_t end = first + 1;
-        for (; end < pieces.size() && pieces[end].y == pieces[first].y; ++end)
-            line += pieces[end].text;
-        painter.drawText(
-            QPointF(pieces[first].x / twips::kPerPixel, pieces[first].y / twips::kPerPixel + ascent), line);
-        first = end;
-    }
+    paintLayout(painter, layout, QFontMetricsF(font_).ascent(), foreColor_, foreColor_);
     painter.end();
     Picture1->update();
 }

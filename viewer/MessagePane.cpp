@@ -3,6 +3,7 @@
 #include "ui/PictureBox.h"
 #include "ui/Twips.h"
 #include "viewer/FontTextMetrics.h"
+#include "viewer/LayoutPainter.h"
 #include "viewer/LinkActivation.h"
 #include "viewer/MessageLayout.h"
 
@@ -59,23 +60,8 @@ void MessagePane::DrawMessage(const QString& text) {
 
     QPainter painter(&box_.canvas());
     painter.setFont(font);
-    const double ascent = QFontMetricsF(font).ascent();
-    const QColor blue(0, 0, 255);
-    const QColor red(255, 0, 0);
-    // The pieces of one line and one colour follow each other without gaps: each such run is drawn
-    // in one call from where its first piece was placed.
-    const std::vector<TextPiece>& pieces = drawing.layout.pieces;
-    for (size_t first = 0; first < pieces.size();) {
-        size_t end = first + 1;
-        QString run = pieces[first].text;
-        while (end < pieces.size() && pieces[end].y == pieces[first].y &&
-               pieces[end].link == pieces[first].link && !pieces[first].link)
-            run += pieces[end++].text;
-        painter.setPen(pieces[first].link ? red : blue);
-        painter.drawText(
-            QPointF(pieces[first].x / twips::kPerPixel, pieces[first].y / twips::kPerPixel + ascent), run);
-        first = end;
-    }
+    // Blue, with the link in red.
+    paintLayout(painter, drawing.layout, QFontMetricsF(font).ascent(), QColor(0, 0, 255), QColor(255, 0, 0));
     painter.end();
     box_.setShownText(text);
     box_.update();
