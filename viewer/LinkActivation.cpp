@@ -78,7 +78,7 @@ void LinkActivation::ShowOnMap(const QString& link, const QString& shownText) {
     if (!connectMap()) {
         // Neither map program: the web map at the same place, unless "WebMap" is off.
         if (webMap_ != 0)
-            openWebMap(link);
+            openWebMap(*point);
         return;
     }
     // Each call is made whatever became of the one before; the second number goes first.
@@ -91,9 +91,8 @@ void LinkActivation::ShowOnMap(const QString& link, const QString& shownText) {
     map.call(QStringLiteral("disptext"), {p2, p1, label});
 }
 
-void LinkActivation::openWebMap(const QString& link) {
-    const std::optional<mapreference::MapPoint> point = mapreference::SplitMapReference(link);
-    const std::optional<QUrl> map = point ? mapreference::WebMapUrl(*point) : std::nullopt;
+void LinkActivation::openWebMap(const mapreference::MapPoint& point) {
+    const std::optional<QUrl> map = mapreference::WebMapUrl(point);
     const std::optional<QUrl> url =
         map ? linkcheck::checkedWebLink(map->toString(QUrl::FullyEncoded)) : std::nullopt;
     if (!url) {

@@ -8,6 +8,9 @@
 #include <memory>
 
 class MapAutomation;
+namespace mapreference {
+struct MapPoint;
+}
 class TextMetrics;
 class UrlLauncher;
 
@@ -50,7 +53,7 @@ public:
 
 private:
     bool connectMap();
-    void openWebMap(const QString& link);
+    void openWebMap(const mapreference::MapPoint& point);
 
     UrlLauncher& urls_;
     MapAutomation& maps_;
