@@ -3,7 +3,6 @@
 #include "app/Settings.h"
 #include "editors/EditorControls.h"
 #include "mail/MailPassword.h"
-#include "platform/Prompts.h"
 #include "ui/Fonts.h"
 #include "ui/Twips.h"
 
@@ -55,8 +54,7 @@ void frmMailServer::cmdOk_Click() {
     bool ok = false;
     const int port = txtPort->text().trimmed().toInt(&ok);
     if (!ok || port < 1 || port > 65535) {
-        prompts_.show(QStringLiteral("ポート番号は 1 から 65535 までの数で入力してください。"),
-                      QStringLiteral("Vorlix"), Prompts::Icon::Exclamation, Prompts::Buttons::Ok);
+        warn(prompts_, QStringLiteral("ポート番号は 1 から 65535 までの数で入力してください。"));
         txtPort->setFocus();
         return;
     }
