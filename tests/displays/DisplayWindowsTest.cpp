@@ -1,26 +1,20 @@
 #include "displays/DisplayWindows.h"
-#include "SimCardRig.h"
-#include "app/Settings.h"
-#include "channels/Channels.h"
+#include "MainWindowRig.h"
 #include "displays/Form1.h"
 #include "displays/Form2.h"
 #include "displays/Form4.h"
 #include "displays/Form6.h"
 #include "displays/ScrollBoard.h"
 #include "mainwindow/frmMain.h"
-#include "platform/InstanceLock.h"
-#include "store/MessageList.h"
 #include "ui/PictureBox.h"
 #include "ui/Twips.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
 #include <QFontMetricsF>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
-#include <QSettings>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -31,43 +25,13 @@ using Form = DisplayWindows::Form;
 
 // The main window over a simulated card whose pages arrive oldest first, started in a folder of its
 // own; the current channel is every message, newest first.
-struct Program {
-    SimCardRig card;
-    QTemporaryDir work;
-    QString previousFolder = QDir::currentPath();
-    QSettings store{work.filePath(QStringLiteral("Vorlix.conf")), QSettings::IniFormat};
-    Settings settings{store};
-    LockFileInstanceLock instance{work.filePath(QStringLiteral("vorlix.lock"))};
-    Channels channels{card.store, card.clock};
-    MessageList messageList{channels, card.store, card.queue, card.prompts};
-    std::unique_ptr<frmMain> window;
-
+struct Program final : MainWindowRig {
     explicit Program(const QStringList& oldestFirst) {
-        QDir::setCurrent(work.path());
-        std::vector<SimCardRig::Page> pages;
-        for (const QString& t : oldestFirst)
-            pages.push_back({t});
-        card.receive(pages);
-        window =
-            std::make_unique<frmMain>(MainServices{settings, card.card, card.queue, card.store, card.clock,
-                                                   card.prompts, card.end, instance, channels, messageList});
-        EXPECT_TRUE(window->load());
-        EXPECT_TRUE(card.settle());
-        window->show();
-    }
-    ~Program() {
-        window->close();
-        window.reset();
-        QDir::setCurrent(previousFolder);
+        receive(std::vector<QString>(oldestFirst.begin(), oldestFirst.end()));
+        start();
     }
     DisplayWindows& displays() { return window->displayWindows(); }
-    QStringList checkedDisplays() const {
-        QStringList checked;
-        for (QAction* a : window->mnuViewOutput->actions())
-            if (a->isChecked())
-                checked << a->text();
-        return checked;
-    }
+    QStringList checkedDisplays() const { return checkedIn(window->mnuViewOutput); }
 };
 
 // One tick of a display window's timer, through its connection.
