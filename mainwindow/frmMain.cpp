@@ -435,8 +435,7 @@ bool frmMain::load() {
     }
     // 2. The stored placement.
     restorePlacement();
-    // 3. No map program is connected yet.
-    links_->MapConnectionOpen = false;
+    // 3. No map program is connected yet: the link activation was made without one.
     // 4. The fixed command buffers. Without memory the card's driver can reach, no command would ever
     // arrive: say so and end, rather than run on a card that silently never changes.
     if (!s_.card.allocateBuffers()) {

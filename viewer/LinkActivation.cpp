@@ -47,21 +47,14 @@ void LinkActivation::OpenLink(const MessageLink& link) {
 
 bool LinkActivation::connectMap() {
     // A connected program that no longer answers has been closed by its user: start a new one.
-    if (MapConnectionOpen && !MapConnection->setProperty(QStringLiteral("EnableMark"), false)) {
-        MapConnectionOpen = false;
+    if (MapConnection && !MapConnection->setProperty(QStringLiteral("EnableMark"), false))
         MapConnection.reset();
-    }
-    if (MapConnectionOpen)
+    if (MapConnection)
         return true;
-    MapConnectionOpen = true;
     MapConnection = maps_.create(kFirstMapClass);
     if (!MapConnection)
         MapConnection = maps_.create(kSecondMapClass);
-    if (!MapConnection) {
-        MapConnectionOpen = false;
-        return false;
-    }
-    return true;
+    return MapConnection != nullptr;
 }
 
 void LinkActivation::ShowOnMap(const QString& link, const QString& shownText) {
@@ -104,7 +97,7 @@ void LinkActivation::openWebMap(const mapreference::MapPoint& point) {
 }
 
 void LinkActivation::CloseMapConnection() {
-    if (MapConnectionOpen && MapConnection) {
+    if (MapConnection) {
         // A program that has gone, or has no such property, is let go all the same.
         if (const std::optional<AutomationValue> window =
                 MapConnection->property(QStringLiteral("hwndMain"))) {
@@ -115,5 +108,4 @@ void LinkActivation::CloseMapConnection() {
         }
     }
     MapConnection.reset();
-    MapConnectionOpen = false;
 }

@@ -43,7 +43,8 @@ public:
 
     // The map program's automation object from its first use to the end of the run.
     std::unique_ptr<MapObject> MapConnection;
-    bool MapConnectionOpen = false;
+    // Whether a map program is connected: there is an object only while one is.
+    bool MapConnectionOpen() const { return MapConnection != nullptr; }
 
     // The two map classes, tried in this order.
     static inline const QString kFirstMapClass = QStringLiteral("Patls.Map.1");

@@ -183,7 +183,7 @@ TEST(LinkActivation, AMapReferenceDrivesTheMapProgramAndReusesIt) {
     r.maps.installed = {LinkActivation::kFirstMapClass, LinkActivation::kSecondMapClass};
     r.press({kReference, MessageLink::LinkMap, 100, 0}, 150, 100, kShown);
     EXPECT_EQ(r.maps.log.calls, joined({"create Patls.Map.1"}, sequence(1)));
-    EXPECT_TRUE(r.links.MapConnectionOpen);
+    EXPECT_TRUE(r.links.MapConnectionOpen());
 
     // The second click probes the running program and uses it again.
     r.maps.log.calls.clear();
@@ -200,7 +200,7 @@ TEST(LinkActivation, AMapReferenceDrivesTheMapProgramAndReusesIt) {
     r.maps.log.calls.clear();
     r.links.CloseMapConnection();
     EXPECT_EQ(r.maps.log.calls, (std::vector<std::string>{"2 get hwndMain", "close 4244"}));
-    EXPECT_FALSE(r.links.MapConnectionOpen);
+    EXPECT_FALSE(r.links.MapConnectionOpen());
     EXPECT_EQ(r.links.MapConnection, nullptr);
     EXPECT_TRUE(r.urls.opened.empty());
 }
@@ -214,7 +214,7 @@ TEST(LinkActivation, TheSecondMapClassStandsInAndWithoutEitherTheWebMapOpens) {
     Rig none;
     none.links.ShowOnMap(kReference, kShown);
     EXPECT_EQ(none.maps.log.calls, (std::vector<std::string>{"create Patls.Map.1", "create Rdw.Map.2"}));
-    EXPECT_FALSE(none.links.MapConnectionOpen);
+    EXPECT_FALSE(none.links.MapConnectionOpen());
     ASSERT_EQ(none.urls.opened.size(), 1u);
     EXPECT_EQ(none.urls.opened[0].handler, UrlLauncher::Handler::WebBrowser);
     EXPECT_EQ(

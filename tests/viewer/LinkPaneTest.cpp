@@ -154,12 +154,12 @@ TEST(LinkPane, TheWindowClosesTheConnectedMapProgramAtExit) {
     ASSERT_EQ(link.Kind, MessageLink::LinkMap);
     QTest::mousePress(m.window->Picture1, Qt::LeftButton, Qt::NoModifier,
                       QPoint(twips::toPixels(link.X) + 4, twips::toPixels(link.Y) + 4) + QPoint(1, 1));
-    ASSERT_TRUE(m.window->links().MapConnectionOpen);
+    ASSERT_TRUE(m.window->links().MapConnectionOpen());
     EXPECT_EQ(maps.log.calls.size(), 7u);
     maps.log.calls.clear();
     m.window->close();
     EXPECT_EQ(maps.log.calls, (std::vector<std::string>{"1 get hwndMain", "close 4243"}));
-    EXPECT_FALSE(m.window->links().MapConnectionOpen);
+    EXPECT_FALSE(m.window->links().MapConnectionOpen());
 }
 
 TEST(LinkPane, ALinkThatFailsTheCheckSaysSoInTheStatusBarForAWhile) {
