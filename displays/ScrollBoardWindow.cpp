@@ -13,7 +13,7 @@
 ScrollBoardWindow::ScrollBoardWindow(ExternalDisplays& displays, const Design& design)
     : DisplayWindow(displays, QStringLiteral("電光ボード"), design.textColor),
       font_(designedFont(fontnames::RoundGothic, design.fontPoints)), metrics_(font_),
-      board_(std::make_unique<ScrollBoard>(displays, metrics_, design.board)) {
+      board_(displays, metrics_, design.board) {
     Picture1->setFont(font_);
     // The boards tick as often as every millisecond.
     Timer1->setTimerType(Qt::PreciseTimer);
@@ -28,14 +28,14 @@ void ScrollBoardWindow::load() {
     placeWindow();
     // The colour is read here only: a change while the board runs shows at its next opening.
     applyColorSetting();
-    board_->load(outerWidth());
+    board_.load(outerWidth());
     showSurface(ScrollBoard::Tick::Started);
     Timer1->setInterval(displays_.boardInterval());
     Timer1->start();
 }
 
 void ScrollBoardWindow::Timer1_Timer() {
-    showSurface(board_->tick(outerWidth()));
+    showSurface(board_.tick(outerWidth()));
 }
 
 double ScrollBoardWindow::outerWidth() const {
@@ -43,7 +43,7 @@ double ScrollBoardWindow::outerWidth() const {
 }
 
 void ScrollBoardWindow::showSurface(ScrollBoard::Tick tick) {
-    const ScrollBoard::Surface& s = board_->surface();
+    const ScrollBoard::Surface& s = board_.surface();
     if (tick == ScrollBoard::Tick::Started) {
         Picture1->setGeometry(twips::rect(s.left, s.top, s.width, s.height));
         Picture1->clear();
@@ -56,12 +56,12 @@ void ScrollBoardWindow::showSurface(ScrollBoard::Tick tick) {
     if (drawn_)
         return;
     drawn_ = true;
-    if (board_->text().isEmpty())
+    if (board_.text().isEmpty())
         return;
     QPainter painter(&Picture1->canvas());
     painter.setFont(font_);
     painter.setPen(foreColor_);
-    painter.drawText(QPointF(0, QFontMetricsF(font_).ascent()), board_->text());
+    painter.drawText(QPointF(0, QFontMetricsF(font_).ascent()), board_.text());
     painter.end();
     Picture1->update();
 }

@@ -4,8 +4,6 @@
 #include "displays/ScrollBoard.h"
 #include "viewer/FontTextMetrics.h"
 
-#include <memory>
-
 // A scrolling board: each message of the feed runs across the window from right to left on a
 // surface exactly as large as its text. The text is drawn once onto the surface, at its first step;
 // every later tick only moves the surface, so the window neither repaints nor re-shapes the text.
@@ -13,7 +11,7 @@ class ScrollBoardWindow : public DisplayWindow {
     Q_OBJECT
 public:
     void load() final;
-    const ScrollBoard& board() const { return *board_; }
+    const ScrollBoard& board() const { return board_; }
 
 protected:
     struct Design {
@@ -35,6 +33,6 @@ private:
 
     QFont font_;
     FontTextMetrics metrics_;
-    std::unique_ptr<ScrollBoard> board_;
+    ScrollBoard board_;
     bool drawn_ = false; // the surface carries its message's text
 };
