@@ -26,7 +26,7 @@ MessagePane::MessagePane(PictureBox& box) : box_(box) {
     // The window is laid out after the first message was drawn, and again on every resize: a message
     // is broken into lines for the width the pane has, not the one it had.
     resized_ = QObject::connect(&box_, &PictureBox::resized, &box_, [this] {
-        if (drawn_ && box_.width() != drawnWidth_)
+        if (drawnWidth_ >= 0 && box_.width() != drawnWidth_)
             DrawMessage(shownText_);
     });
 }
@@ -49,7 +49,6 @@ void MessagePane::attachLinks(LinkActivation& links) {
 
 void MessagePane::DrawMessage(const QString& text) {
     shownText_ = text;
-    drawn_ = true;
     drawnWidth_ = box_.width();
     box_.clear();
     const QFont font = paneFont(box_.font());

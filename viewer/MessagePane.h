@@ -34,8 +34,7 @@ private:
     PictureBox& box_;
     LinkActivation* links_ = nullptr;
     QString shownText_;
-    bool drawn_ = false;
-    int drawnWidth_ = -1;
+    int drawnWidth_ = -1; // the box's width at the last drawing; -1 before the first
     QMetaObject::Connection resized_;
     QMetaObject::Connection pressed_;
 };
