@@ -24,13 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(again.open(QIODevice::ReadOnly));
     QSettings::SettingsMap reread;
     FUZZ_CHECK(SettingsFormat::read(again, reread));
-    if (reread != map && qEnvironmentVariableIsSet("VORLIX_FUZZ_SHOW")) {
-        for (const auto* m : {&map, &reread})
-            for (auto it = m->cbegin(); it != m->cend(); ++it)
-                std::fprintf(stderr, "[%s]=[%s]\n", it.key().toUtf8().toPercentEncoding().constData(),
-                             it.value().toString().toUtf8().toPercentEncoding().constData());
-        std::fprintf(stderr, "written: %s\n", written.toPercentEncoding().constData());
-    }
     FUZZ_CHECK(reread == map);
 
     for (auto it = map.cbegin(); it != map.cend(); ++it) {
