@@ -1,9 +1,7 @@
+#include "MainWindowRig.h"
 #include "QtPrinting.h"
 #include "SimCardRig.h"
-#include "app/Settings.h"
 #include "channels/Channels.h"
-#include "mainwindow/frmMain.h"
-#include "platform/InstanceLock.h"
 #include "print/ChannelPrinter.h"
 #include "print/PrinterDialog.h"
 #include "print/QtPrintout.h"
@@ -13,7 +11,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QFontDatabase>
 #include <QListWidget>
@@ -21,7 +18,6 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -274,35 +270,21 @@ TEST(PrintChannel, AJobThatCannotStartIsReportedAndTheProgramGoesOn) {
 }
 
 TEST(PrintChannel, TheMenuEntryPrintsTheMarkersAsLastLoaded) {
-    SimCardRig card;
-    card.receive({page(QStringLiteral("古い方"), 0x00), page(QStringLiteral("新しい方"), 0x00)});
-    QTemporaryDir work;
-    const QString previousFolder = QDir::currentPath();
-    QDir::setCurrent(work.path());
-    QSettings store(work.filePath(QStringLiteral("Vorlix.conf")), QSettings::IniFormat);
-    Settings settings(store);
-    LockFileInstanceLock instance(work.filePath(QStringLiteral("vorlix.lock")));
-    Channels channels(card.store, card.clock);
-    MessageList list(channels, card.store, card.queue, card.prompts);
+    MainWindowRig m;
+    m.card.receive({page(QStringLiteral("古い方"), 0x00), page(QStringLiteral("新しい方"), 0x00)});
     PdfDialog dialog;
-    dialog.path = work.filePath(QStringLiteral("channel.pdf"));
-    {
-        frmMain window(MainServices{settings, card.card, card.queue, card.store, card.clock, card.prompts, card.end,
-                                    instance, channels, list, &dialog});
-        ASSERT_TRUE(window.load());
-        ASSERT_TRUE(card.settle());
-        // Showing the newest message marked it read in the list; the channel view still has it unread.
-        ASSERT_EQ(window.List1->count(), 2);
-        ASSERT_FALSE(window.List1->item(1)->text().startsWith(u'♪'));
-        ASSERT_TRUE(window.mnuFilePrint->isEnabled());
-        window.mnuFilePrint->trigger();
-        window.close();
-    }
-    QDir::setCurrent(previousFolder);
+    dialog.path = m.work.filePath(QStringLiteral("channel.pdf"));
+    m.printer = &dialog;
+    m.start();
+    // Showing the newest message marked it read in the list; the channel view still has it unread.
+    ASSERT_EQ(m.list()->count(), 2);
+    ASSERT_FALSE(m.list()->item(1)->text().startsWith(u'♪'));
+    ASSERT_TRUE(m.window->mnuFilePrint->isEnabled());
+    m.window->mnuFilePrint->trigger();
     EXPECT_EQ(printedLines(pdfPages(dialog.path)),
               (QStringList{QStringLiteral("【全てのメッセージ】"), QStringLiteral("♪ 1 26/12/20 9:05 古い方"),
                            QStringLiteral("♪ 2 26/12/20 9:05 新しい方")}));
-    EXPECT_TRUE(card.prompts.shown.empty());
+    EXPECT_TRUE(m.card.prompts.shown.empty());
 }
 
 TEST(PrintChannel, ThePrintFontHasJapaneseGlyphs) {

@@ -44,7 +44,7 @@ void MainWindowRig::writeIndex(const QString& text) {
 void MainWindowRig::start() {
     window = std::make_unique<frmMain>(MainServices{settings, card.card, card.queue, card.store, card.clock,
                                                     card.prompts, card.end, instance, channels, messageList,
-                                                    nullptr, urls, maps});
+                                                    printer, urls, maps});
     inform = std::make_unique<frmInform>(window.get());
     check = std::make_unique<NewMessageCheck>(
         card.queue, card.store, settings, card.clock, forwarder, sound,

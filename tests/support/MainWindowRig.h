@@ -18,6 +18,7 @@
 #include <vector>
 
 class MapAutomation;
+class PrinterDialog;
 class UrlLauncher;
 class QListWidget;
 class QMenu;
@@ -88,7 +89,9 @@ struct MainWindowRig {
     CountingSound sound;
     Channels channels{card.store, card.clock};
     MessageList messageList{channels, card.store, card.queue, card.prompts};
-    // The browser, the mailer and the map programs the window gets; the system's when left empty.
+    // The printer dialog, the browser, the mailer and the map programs the window gets; the system's
+    // when left empty.
+    PrinterDialog* printer = nullptr;
     UrlLauncher* urls = nullptr;
     MapAutomation* maps = nullptr;
     std::unique_ptr<frmMain> window;
