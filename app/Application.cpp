@@ -98,11 +98,17 @@ Application::Application() : parts_(std::make_unique<Parts>()) {
     QObject::connect(&parts_->window, &frmMain::started, &parts_->window, &QWidget::show);
     QObject::connect(&parts_->window, &frmMain::closing, check, &NewMessageCheck::stop);
 
-    // The settings dialog's 詳細…: the mail server's details, one dialog at a time, modal to it.
-    parts_->window.editors().setOpenMailServer([parts = parts_.get()](QWidget* settingsDialog) {
-        frmMailServer details(parts->settings, parts->mailPassword, parts->prompts, settingsDialog);
-        details.exec();
-    });
+    // The settings dialog's 詳細…: the mail server's details, one dialog at a time, modal to it;
+    // its password reaches the keyring at the settings dialog's OK.
+    parts_->window.editors().setMailServerAccess(
+        {[parts = parts_.get()](QWidget* settingsDialog, MailServerDetails& pending) {
+             frmMailServer details(pending, !parts->mailPassword.password().isEmpty(), parts->prompts,
+                                   settingsDialog);
+             details.exec();
+         },
+         [parts = parts_.get()](const QString& user, const QString& server, const QString& password) {
+             parts->mailPassword.set(user, server, password);
+         }});
     // Without the password from the keyring it is asked for at start, in a window that holds nothing.
     frmMailPassword::askWhenNeeded(parts_->mailPassword, parts_->settings.MailUser, parts_->settings.Server,
                                    &parts_->window);

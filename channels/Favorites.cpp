@@ -62,13 +62,17 @@ FavoritesLoad LoadFavorites(FavoritesTable& table, const QString& path) {
     return FavoritesLoad::Read;
 }
 
+QString favoritesfile::storedForm(const QString& field) {
+    return trimBlanks(quotedfields::storable(field));
+}
+
 cp932file::SaveResult SaveFavorites(FavoritesTable& table, const QString& path,
                                     const std::vector<Favorite>& favorites) {
     std::vector<Favorite> stored;
     QStringList fields;
     stored.reserve(favorites.size());
     for (const Favorite& f : favorites) {
-        Favorite s{trimBlanks(quotedfields::storable(f.name)), trimBlanks(quotedfields::storable(f.keyword))};
+        Favorite s{favoritesfile::storedForm(f.name), favoritesfile::storedForm(f.keyword)};
         fields << s.name << s.keyword;
         stored.push_back(std::move(s));
     }

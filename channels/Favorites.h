@@ -33,6 +33,9 @@ struct Contents {
     std::vector<Favorite> entries; // the complete pairs that could be read, in file order
 };
 
+// A name or keyword as the file keeps it: whole, with the blanks around it removed.
+QString storedForm(const QString& field);
+
 // Reads the file at `path`; never changes it.
 //
 // Reading a damaged file: a first field that is not a number reads as no favourites, since without

@@ -45,11 +45,13 @@ Window* EditorWindows::present(QPointer<Window>& open, const std::function<Windo
 
 frmSetting* EditorWindows::showSettings() {
     return present<frmSetting>(setting_, [this] {
-        std::function<void()> openMailServer;
-        if (openMailServer_)
-            openMailServer = [this] { openMailServer_(setting_); };
+        std::function<void(MailServerDetails&)> openMailServer;
+        if (mailServer_.open)
+            openMailServer = [this](MailServerDetails& pending) { mailServer_.open(setting_, pending); };
         return new frmSetting(s_.settings, s_.prompts,
-                              {s_.closeDisplayWindows, [this] { showSignature(); }, openMailServer}, window_);
+                              {s_.closeDisplayWindows, [this] { showSignature(); }, openMailServer,
+                               mailServer_.storePassword},
+                              window_);
     });
 }
 

@@ -16,6 +16,7 @@ class frmAddress;
 class frmIndex;
 class frmSetting;
 class frmSign;
+struct MailServerDetails;
 
 // What the editors work with; the main window passes its own.
 struct EditorServices {
@@ -39,8 +40,13 @@ public:
     EditorWindows(EditorServices services, QWidget* window);
 
     frmSetting* showSettings();
-    // What the settings dialog's 詳細… button opens, beside the dialog given.
-    void setOpenMailServer(std::function<void(QWidget* settingsDialog)> open) { openMailServer_ = std::move(open); }
+    // What the settings dialog's 詳細… button opens, beside the dialog given, over its pending
+    // values; and where its OK files a password typed there.
+    struct MailServerAccess {
+        std::function<void(QWidget* settingsDialog, MailServerDetails& pending)> open;
+        std::function<void(const QString& user, const QString& server, const QString& password)> storePassword;
+    };
+    void setMailServerAccess(MailServerAccess access) { mailServer_ = std::move(access); }
     frmIndex* showFavorites();
     frmAddress* showAddressBook();
     frmSign* showSignature();
@@ -59,7 +65,7 @@ private:
     QWidget* window_;
     AddressBook book_;
     QPointer<frmSetting> setting_;
-    std::function<void(QWidget*)> openMailServer_;
+    MailServerAccess mailServer_;
     QPointer<frmIndex> index_;
     QPointer<frmAddress> address_;
     QPointer<frmSign> sign_;

@@ -4,7 +4,6 @@
 #include "channels/Favorites.h"
 #include "editors/EditorControls.h"
 #include "editors/EditorRows.h"
-#include "text/Blanks.h"
 #include "text/Cp932File.h"
 #include "ui/Colors.h"
 #include "ui/Fonts.h"
@@ -76,10 +75,13 @@ void frmIndex::Load() {
     fillList(pairs, editorrows::paddedByBytes);
 }
 
-// A keyword that a row already has, the row being edited included, is not saved.
+// A keyword that a row already has, the row being edited included, is not saved. Both sides are
+// compared as the file keeps them: " 電話 " would be saved as "電話" and lose its node to the row
+// that has it.
 bool frmIndex::acceptsEntry(const QString&, const QString& keyword, const QList<Pair>& pairs) const {
+    const QString stored = favoritesfile::storedForm(keyword);
     for (const Pair& p : pairs) {
-        if (trimBlanks(p.second) == keyword)
+        if (favoritesfile::storedForm(p.second) == stored)
             return false;
     }
     return true;

@@ -1,8 +1,8 @@
 #include "editors/frmMailServer.h"
 
-#include "app/Settings.h"
 #include "editors/EditorControls.h"
-#include "mail/MailPassword.h"
+#include "editors/WholeNumber.h"
+#include "mail/SmtpDialogue.h"
 #include "ui/Fonts.h"
 #include "ui/Twips.h"
 
@@ -13,8 +13,8 @@
 
 using namespace editorcontrols;
 
-frmMailServer::frmMailServer(Settings& settings, MailPassword& password, Prompts& prompts, QWidget* parent)
-    : QDialog(parent, kWindowFlags), settings_(settings), password_(password), prompts_(prompts) {
+frmMailServer::frmMailServer(MailServerDetails& pending, bool passwordKept, Prompts& prompts, QWidget* parent)
+    : QDialog(parent, kWindowFlags), pending_(pending), prompts_(prompts) {
     setObjectName(QStringLiteral("frmMailServer"));
     setWindowTitle(QStringLiteral("メールサーバーの詳細"));
     setFixedSize(twips::rect(0, 0, 4560, 2400).size());
@@ -34,34 +34,43 @@ frmMailServer::frmMailServer(Settings& settings, MailPassword& password, Prompts
     label(this, QStringLiteral("lblPassword"), QStringLiteral("パスワード"), plain, 165, 1380, 1150, 240);
     txtPassword = textBox(this, QStringLiteral("txtPassword"), plain, 1380, 1350, 2850, 270);
     txtPassword->setEchoMode(QLineEdit::Password);
-    txtPassword->setPlaceholderText(password_.password().isEmpty() ? QString()
-                                                                   : QStringLiteral("(保存済み)"));
+    const bool kept = passwordKept || !pending_.password.isEmpty();
+    txtPassword->setPlaceholderText(kept ? QStringLiteral("(保存済み)") : QString());
     cmdOk = button(this, QStringLiteral("cmdOk"), QStringLiteral("OK"), plain, 2295, 1860, 930, 375);
     cmdCancel =
         button(this, QStringLiteral("cmdCancel"), QStringLiteral("Cancel"), plain, 3390, 1860, 840, 375);
     cmdOk->setDefault(true);
 
-    txtPort->setText(QString::number(settings_.MailPort));
-    const int security = cboSecurity->findData(settings_.MailSecurity.trimmed().toLower());
+    txtPort->setText(QString::number(pending_.port));
+    const int security = cboSecurity->findData(pending_.security.trimmed().toLower());
     cboSecurity->setCurrentIndex(security < 0 ? 0 : security);
-    txtUser->setText(settings_.MailUser);
+    txtUser->setText(pending_.user);
 
     connect(cmdOk, &QPushButton::clicked, this, &frmMailServer::cmdOk_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void frmMailServer::cmdOk_Click() {
-    bool ok = false;
-    const int port = txtPort->text().trimmed().toInt(&ok);
-    if (!ok || port < 1 || port > 65535) {
+    // The port takes full-width digits as the settings dialog's number boxes do.
+    const std::optional<int> port = wholeNumber(txtPort->text());
+    if (!port || *port < 1 || *port > 65535) {
         warn(prompts_, QStringLiteral("ポート番号は 1 から 65535 までの数で入力してください。"));
         txtPort->setFocus();
         return;
     }
-    settings_.MailPort = port;
-    settings_.MailSecurity = cboSecurity->currentData().toString();
-    settings_.MailUser = txtUser->text().trimmed();
-    if (!txtPassword->text().isEmpty() && !settings_.MailUser.isEmpty())
-        password_.set(settings_.MailUser, settings_.Server, txtPassword->text());
+    const QString security = cboSecurity->currentData().toString();
+    const QString user = txtUser->text().trimmed();
+    // The mail session never sends a login over a connection without encryption: say so now, with
+    // its words, rather than at the first forward and at every retry after it.
+    if (!user.isEmpty() && SmtpDialogue::securityOf(security) == SmtpDialogue::Security::None) {
+        warn(prompts_, SmtpDialogue::kLoginNeedsTls);
+        cboSecurity->setFocus();
+        return;
+    }
+    pending_.port = *port;
+    pending_.security = security;
+    pending_.user = user;
+    if (!txtPassword->text().isEmpty())
+        pending_.password = txtPassword->text();
     accept();
 }

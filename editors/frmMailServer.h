@@ -1,21 +1,29 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
 
-class MailPassword;
 class Prompts;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
-class Settings;
 
-// The mail server's details beside the settings dialog: the port, the security of the connection,
-// the login user and its password. OK copies them to the options in memory; the password goes to
-// the desktop's keyring (never to the settings file).
+// The mail server's details as the settings dialog holds them until its OK: the port, the security
+// of the connection ("none", "starttls", "tls"), the login user and a password typed in.
+struct MailServerDetails {
+    int port = 25;
+    QString security;
+    QString user;
+    QString password; // empty: the password kept for the login stays as it is
+};
+
+// The mail server's details beside the settings dialog. OK copies them to the dialog's pending
+// values; nothing reaches the options in memory or the keyring before the settings dialog's OK.
 class frmMailServer final : public QDialog {
     Q_OBJECT
 public:
-    frmMailServer(Settings& settings, MailPassword& password, Prompts& prompts, QWidget* parent = nullptr);
+    // `passwordKept`: a password is kept for the login, so an empty box leaves it as it is.
+    frmMailServer(MailServerDetails& pending, bool passwordKept, Prompts& prompts, QWidget* parent = nullptr);
 
     QLineEdit* txtPort = nullptr;
     QComboBox* cboSecurity = nullptr; // "none", "starttls", "tls" as item data
@@ -27,7 +35,6 @@ public:
 private:
     void cmdOk_Click();
 
-    Settings& settings_;
-    MailPassword& password_;
+    MailServerDetails& pending_;
     Prompts& prompts_;
 };

@@ -121,7 +121,7 @@ void frmSetting::createControls() {
     if (actions_.openMailServer) {
         cmdMailServer = button(Frame3, QStringLiteral("cmdMailServer"), QStringLiteral("詳細…"), plain, 3480,
                                1072, 630, 270);
-        connect(cmdMailServer, &QPushButton::clicked, this, [this] { actions_.openMailServer(); });
+        connect(cmdMailServer, &QPushButton::clicked, this, [this] { actions_.openMailServer(mailServer_); });
     }
 
     // The map program's frame lies below the window's lower edge and is never shown.
@@ -160,6 +160,7 @@ void frmSetting::Load() {
     Text3->setText(settings_.Server);
     Text5->setText(settings_.MailAddress);
     Check2->setChecked(settings_.Signature == 1);
+    mailServer_ = {settings_.MailPort, settings_.MailSecurity, settings_.MailUser, QString()};
 }
 
 void frmSetting::Combo1_Change() {
@@ -208,6 +209,13 @@ void frmSetting::Command1_Click() {
     settings_.MapType = Combo1->currentText();
     settings_.SepalateType = QStringLiteral("none");
     settings_.TimeLag = 2;
+    // The server details edited in 詳細… take effect with the rest, and a password typed there is
+    // filed under the server and user now current, so the next start finds it.
+    settings_.MailPort = mailServer_.port;
+    settings_.MailSecurity = mailServer_.security;
+    settings_.MailUser = mailServer_.user;
+    if (!mailServer_.password.isEmpty() && !settings_.MailUser.isEmpty() && actions_.storePassword)
+        actions_.storePassword(settings_.MailUser, settings_.Server, mailServer_.password);
     close();
 }
 

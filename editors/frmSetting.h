@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editors/frmMailServer.h"
+
 #include <QDialog>
 #include <QtGlobal>
 #include <functional>
@@ -26,8 +28,11 @@ public:
         std::function<void()> closeDisplayWindows;
         // Opens the signature editor beside the dialog.
         std::function<void()> openSignatureEditor;
-        // Opens the mail server's details (port, security, login); without it there is no button.
-        std::function<void()> openMailServer;
+        // Opens the mail server's details (port, security, login) over the dialog's pending values;
+        // without it there is no button.
+        std::function<void(MailServerDetails& pending)> openMailServer;
+        // Files a password typed in the details under the login OK makes current.
+        std::function<void(const QString& user, const QString& server, const QString& password)> storePassword;
     };
 
     frmSetting(Settings& settings, Prompts& prompts, Actions actions, QWidget* parent = nullptr);
@@ -85,4 +90,6 @@ private:
     Settings& settings_;
     Prompts& prompts_;
     Actions actions_;
+    // The server details as 詳細… left them: copied to the options only by OK.
+    MailServerDetails mailServer_;
 };

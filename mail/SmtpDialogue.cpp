@@ -14,8 +14,6 @@ const QString kServerError = QStringLiteral("SMTP Server Error");
 const QString kSyntaxError = QStringLiteral("Mail Command Syntax Error");
 const QString kNoStartTls = QStringLiteral(
     "サーバーが STARTTLS に対応していないため、メールを暗号化せずに送ることはしませんでした。");
-const QString kLoginNeedsTls = QStringLiteral(
-    "暗号化されていない接続ではログインしません。「詳細…」で STARTTLS か TLS を選んでください。");
 const QString kAuthFailed = QStringLiteral("認証に失敗しました");
 const QString kCertificate = QStringLiteral("サーバーとの暗号化した接続ができませんでした: ");
 

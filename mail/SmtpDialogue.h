@@ -30,6 +30,10 @@ struct SmtpLimits {
 // in and ends the session cleanly: QUIT while the connection is open, then close.
 class SmtpDialogue final {
 public:
+    // Why a login over a connection without encryption is refused; the server details say it too.
+    static inline const QString kLoginNeedsTls = QStringLiteral(
+        "暗号化されていない接続ではログインしません。「詳細…」で STARTTLS か TLS を選んでください。");
+
     // The state numbers are those of the session's design: each names the reply it waits for.
     enum class State : qint16 {
         Connecting = 10,

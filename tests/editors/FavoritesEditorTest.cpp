@@ -125,7 +125,9 @@ TEST(FavoritesEditor, AKeywordAlreadyInTheListIsNotSaved) {
         QString keyword;
     };
     for (const Case& c : {Case{"added with another's keyword", false, u"別名"_s, u"速報"_s},
-                          Case{"edited, only the name changed", true, u"天気と予報"_s, u"天気"_s}}) {
+                          Case{"edited, only the name changed", true, u"天気と予報"_s, u"天気"_s},
+                          // saved trimmed, it would be the other row's keyword
+                          Case{"added with blanks around another's keyword", false, u"別名"_s, u" 速報 "_s}}) {
         IndexRig rig;
         rig.file(kTwo);
         rig.open();

@@ -51,7 +51,7 @@ struct SettingRig {
 
     void open() {
         window =
-            new frmSetting(settings, prompts, {[this] { ++displaysClosed; }, [this] { ++signatureOpened; }, {}});
+            new frmSetting(settings, prompts, {[this] { ++displaysClosed; }, [this] { ++signatureOpened; }, {}, {}});
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     }
@@ -157,6 +157,8 @@ TEST(SettingsDialog, OkRefusesNumbersOutsideTheSpinnersBounds) {
         {u"abc"_s, u"1"_s, countRule}, {u"1.5"_s, u"1"_s, countRule}, {QString(), u"1"_s, countRule},
         {u"401"_s, u"1"_s, countRule}, {u"-1"_s, u"1"_s, countRule},  {u"99999"_s, u"1"_s, countRule},
         {u"10"_s, u"0"_s, checkRule},  {u"10"_s, u"11"_s, checkRule}, {u"10"_s, u"5分"_s, checkRule},
+        // figures that are no digits, though their compatibility forms are
+        {u"①"_s, u"1"_s, countRule},  {u"10"_s, u"²"_s, checkRule},
     };
     for (const Case& c : cases) {
         SettingRig rig;
