@@ -69,9 +69,14 @@ void LinkActivation::ShowOnMap(const QString& link, const QString& shownText) {
     const qsizetype reference = shownText.indexOf(QStringLiteral("<<"));
     const QString label = reference < 0 ? shownText : shownText.left(reference);
     if (!connectMap()) {
-        // Neither map program: the web map at the same place, unless "WebMap" is off.
-        if (webMap_ != 0)
-            openWebMap(*point);
+        // Neither map program: the web map at the same place, unless "WebMap" is off. Only a
+        // reference of two numbers within the Tokyo datum's area is a place to open a map of.
+        if (webMap_ != 0) {
+            if (mapreference::FieldsAreNumbers(link))
+                openWebMap(*point);
+            else
+                notice_(kCannotOpen);
+        }
         return;
     }
     // Each call is made whatever became of the one before; the second number goes first.

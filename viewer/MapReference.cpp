@@ -63,10 +63,52 @@ Degrees TokyoToWgs84(const MapPoint& point) {
             lon - 0.000046038 * lat - 0.000083043 * lon + 0.010040};
 }
 
+namespace {
+
+// A number throughout: blanks around, a sign, digits and a decimal part, at least one digit.
+bool wholeFieldIsNumber(QStringView text) {
+    text = text.trimmed();
+    qsizetype i = 0;
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
+        ++i;
+    bool digits = false;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        if (text[i] >= u'0' && text[i] <= u'9')
+            digits = true;
+        else if (text[i] == u'.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    return digits;
+}
+
+} // namespace
+
+bool FieldsAreNumbers(const QString& link) {
+    if (!link.startsWith(QStringLiteral("<<")) || !link.endsWith(QStringLiteral(">>")))
+        return false;
+    const qsizetype comma = link.indexOf(u',');
+    if (comma < 0)
+        return false;
+    const QStringView inner = QStringView(link).sliced(2, link.size() - 4);
+    const qsizetype split = comma - 2;
+    if (split < 0)
+        return false;
+    return wholeFieldIsNumber(inner.left(split)) && wholeFieldIsNumber(inner.sliced(split + 1));
+}
+
+bool InTokyoDatumArea(const MapPoint& point) {
+    constexpr qint64 kDegree = 3600000; // thousandths of a second of arc
+    return point.first >= 20 * kDegree && point.first <= 46 * kDegree && point.second >= 122 * kDegree &&
+           point.second <= 154 * kDegree;
+}
+
 std::optional<QUrl> WebMapUrl(const MapPoint& point) {
-    const Degrees d = TokyoToWgs84(point);
-    if (!(std::abs(d.latitude) <= 90) || !(std::abs(d.longitude) <= 180))
+    if (!InTokyoDatumArea(point))
         return std::nullopt;
+    const Degrees d = TokyoToWgs84(point);
     // QString::number always writes "." as the decimal point, whatever the locale.
     const QString lat = QString::number(d.latitude, 'f', 6);
     const QString lon = QString::number(d.longitude, 'f', 6);

@@ -34,8 +34,17 @@ struct Degrees {
 // The Tokyo datum position in WGS 84 degrees, by the common simplified formula.
 Degrees TokyoToWgs84(const MapPoint& point);
 
+// Whether both fields of a reference are numbers throughout: blanks around, a sign, digits and a
+// decimal part, the second field followed only by the reference's closing ">>".
+bool FieldsAreNumbers(const QString& link);
+
+// The area the Tokyo datum covers, about 20 to 46 degrees north and 122 to 154 east: a point
+// outside it is no place the reference can mean.
+bool InTokyoDatumArea(const MapPoint& point);
+
 // The web map at the reference's position: https://www.openstreetmap.org/?mlat=..&mlon=..#map=16/../..
-// with six decimals and "." as the decimal point. Nothing when the position is no place on earth.
+// with six decimals and "." as the decimal point. Nothing when the position lies outside the area the
+// Tokyo datum covers.
 std::optional<QUrl> WebMapUrl(const MapPoint& point);
 
 } // namespace mapreference

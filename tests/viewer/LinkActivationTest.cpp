@@ -64,26 +64,41 @@ TEST(LinkActivation, HostileLinksStartNothing) {
         QStringLiteral("http://a|calc"),
         QStringLiteral("http://a;rm"),
         QStringLiteral("http://a%20b"),
-        QStringLiteral("http://example.com/%zz"),
-        QStringLiteral("http://exa mple.com/"),
-        QStringLiteral("http://example.com/a\tb"),
-        QStringLiteral("http://example.com/\x01"),
-        QStringLiteral("http://example.com/\\..\\evil"),
-        QStringLiteral("http://example.com/'quoted'"),
-        QStringLiteral("http://example.com/`id`"),
         QStringLiteral("http://-flag"),
         QStringLiteral("http://user:secret@example.com/"),
+        QStringLiteral("http://user@example.com/"),
         QStringLiteral("http://"),
         QStringLiteral("http:///path"),
         QStringLiteral("http://javascript:alert(1)"),
+        QStringLiteral("http://file:///etc/passwd"),
+        QStringLiteral("http://example.com:/"),
+        QStringLiteral("http://example.com:0/"),
+        QStringLiteral("http://example.com:65536/"),
+        QStringLiteral("http://example.com:80x/"),
         QStringLiteral("file:///etc/passwd"),
         QStringLiteral("javascript:alert(1)"),
         QStringLiteral("ftp://example.com/"),
+        QStringLiteral("HTTP://example.com/"),
+        QStringLiteral("-http://example.com/"),
+        // numeric hosts a browser would read as an address the text does not show
+        QStringLiteral("http://0x7f.1/"),
+        QStringLiteral("http://127.1/"),
+        QStringLiteral("http://2130706433/"),
+        QStringLiteral("http://010.0.0.1/"),
+        QStringLiteral("http://256.0.0.1/"),
+        QStringLiteral("http://1.2.3.4.5/"),
+        QStringLiteral("http://example.0x10/"),
+        QStringLiteral("http://[::1/"),
+        QStringLiteral("http://[example.com]/"),
+        // look-alikes: full-width ASCII, scripts mixed in one label, forms the ASCII name changes
         QStringLiteral("http://ｅｘａｍｐｌｅ.com/"),
         QStringLiteral("http://example．com/"),
-        QStringLiteral("http://例え.jp/"),
-        QStringLiteral("http://example.com/\u3000next"),
-        QStringLiteral("-http://example.com/"),
+        QStringLiteral("http://example。jp/"),
+        QStringLiteral("http://\u0430pple.com/"),     // Cyrillic а before Latin
+        QStringLiteral("http://paypal\u65e5\u672c.jp/"), // Latin and Han in one label
+        QStringLiteral("http://xn--pple-43d.com/"),   // the same mixed label in its ASCII form
+        QStringLiteral("http://ﾃｽﾄ.jp/"),             // half-width katakana, which becomes テスト
+        QStringLiteral("http://\u3000example.com/"),
     };
     for (const QString& link : hostile) {
         Rig r;
@@ -97,6 +112,8 @@ TEST(LinkActivation, HostileLinksStartNothing) {
         QStringLiteral(" user@example.com?cc=boss@example.com"),
         QStringLiteral(" user@example.com&body=x"),
         QStringLiteral(" -oProxyCommand=calc@example.com"),
+        // refused for its leading "-" alone, which a mailer could take for an option
+        QStringLiteral(" -user@example.com"),
         QStringLiteral(" \"user\"@example.com"),
         QStringLiteral(" us er@example.com"),
         QStringLiteral("  user@example.com"),
@@ -132,10 +149,34 @@ TEST(LinkActivation, ValidLinksStartOneHandlerWithTheUrlAsOneArgument) {
          QStringLiteral("http://www.example.co.jp/")},
         {web(QStringLiteral("http://example.com/a?x=1&y=2#top")), H::WebBrowser,
          QStringLiteral("http://example.com/a?x=1&y=2#top")},
+        {web(QStringLiteral("https://example.com/")), H::WebBrowser, QStringLiteral("https://example.com/")},
+        // unreserved characters written as escapes are the same URL
         {web(QStringLiteral("http://example.com:8080/%7Euser/")), H::WebBrowser,
          QStringLiteral("http://example.com:8080/~user/")},
         {web(QStringLiteral("http://192.168.0.1/")), H::WebBrowser, QStringLiteral("http://192.168.0.1/")},
+        {web(QStringLiteral("http://[2001:db8::1]:8080/")), H::WebBrowser,
+         QStringLiteral("http://[2001:db8::1]:8080/")},
         {web(QStringLiteral("http://Example.COM")), H::WebBrowser, QStringLiteral("http://example.com")},
+        // the path as written: nothing resolved, decoded or added; what a URL cannot carry escaped
+        {web(QStringLiteral("http://example.com/a/../b/%2F/c?q=%e3%81%82")), H::WebBrowser,
+         QStringLiteral("http://example.com/a/../b/%2F/c?q=%E3%81%82")},
+        {web(QStringLiteral("http://example.com/'q'`id`\\x{a|b}^\"<>[]")), H::WebBrowser,
+         QStringLiteral("http://example.com/'q'%60id%60%5Cx%7Ba%7Cb%7D%5E%22%3C%3E%5B%5D")},
+        {web(QStringLiteral("http://example.com/%zz#a#b")), H::WebBrowser,
+         QStringLiteral("http://example.com/%25zz#a%23b")},
+        // Japanese text straight after the URL ends it; a Japanese host opens in its ASCII form
+        {web(QStringLiteral("http://example.jp/です")), H::WebBrowser, QStringLiteral("http://example.jp/")},
+        {web(QStringLiteral("http://example.jp/news?id=3のお知らせ")), H::WebBrowser,
+         QStringLiteral("http://example.jp/news?id=3")},
+        {web(QStringLiteral("http://example.jp:8080です")), H::WebBrowser,
+         QStringLiteral("http://example.jp:8080")},
+        {web(QStringLiteral("http://example.com/a\tb")), H::WebBrowser, QStringLiteral("http://example.com/a")},
+        {web(QStringLiteral("http://日本語.jp/")), H::WebBrowser, QStringLiteral("http://xn--wgv71a119e.jp/")},
+        {web(QStringLiteral("http://日本語.jp\u3000次へ")), H::WebBrowser, QStringLiteral("http://xn--wgv71a119e.jp")},
+        {web(QStringLiteral("http://例え.テスト/パス")), H::WebBrowser,
+         QStringLiteral("http://xn--r8jz45g.xn--zckzah/")},
+        {web(QStringLiteral("http://xn--wgv71a119e.jp/")), H::WebBrowser,
+         QStringLiteral("http://xn--wgv71a119e.jp/")},
         {{QStringLiteral(" yamada@example.co.jp"), MessageLink::LinkMail, 0, 0},
          H::Mailer,
          QStringLiteral("mailto:yamada@example.co.jp")},
@@ -303,6 +344,38 @@ TEST(MapReference, TokyoDatumBecomesWgs84) {
     EXPECT_NEAR(tokyo.longitude, 139.750128, 5e-7);
     // No place on earth, no map.
     EXPECT_FALSE(mapreference::WebMapUrl({400 * 3600000 / 4, 0}));
+}
+
+// Without a map program the web map opens only for a reference of two numbers at a place the
+// Tokyo datum covers; anything else says what a bad link says.
+TEST(LinkActivation, TheWebMapOpensOnlyForAPlaceInTheTokyoDatumsArea) {
+    const struct {
+        const char* reference;
+        bool opens;
+    } cases[] = {
+        {"<<128264000,503112000>>", true},
+        {"<< 72000000 , 439200000 >>", true}, // 20 N, 122 E: a corner of the area
+        {"<<165600000,554400000>>", true},    // 46 N, 154 E: the other
+        {"<<128264000.5,503112000>>", true},
+        {"<<abc,def>>", false}, // read as 0, 0: the open sea
+        {"<<0,0>>", false},
+        {"<<71999999,503112000>>", false},
+        {"<<128264000,554400001>>", false},
+        {"<<-128264000,503112000>>", false},
+        {"<<128264000,503112000x>>", false},
+        {"<<128264000abc,503112000>>", false},
+        {"<<128264000,>>", false},
+        {"<<1,2,3>>", false},
+        {"<<128264000,--5>>", false},
+    };
+    for (const auto& c : cases) {
+        Rig r;
+        const QString reference = QString::fromLatin1(c.reference);
+        r.links.ShowOnMap(reference, reference);
+        EXPECT_EQ(r.urls.opened.size(), c.opens ? 1u : 0u) << c.reference;
+        EXPECT_EQ(r.notices, c.opens ? std::vector<QString>{} : std::vector<QString>{LinkActivation::kCannotOpen})
+            << c.reference;
+    }
 }
 
 } // namespace
