@@ -1,7 +1,7 @@
 #include "app/NewMessageCheck.h"
 
-#include "app/MessageForwarder.h"
-#include "app/Settings.h"
+#include "mail/MessageForwarder.h"
+#include "settings/Settings.h"
 #include "card/CardCommandQueue.h"
 #include "platform/Clock.h"
 #include "platform/Sound.h"

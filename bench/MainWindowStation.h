@@ -3,11 +3,11 @@
 #include "CardObjects.h"
 #include "FullSimCard.h"
 #include "Settle.h"
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "channels/Channels.h"
 #include "mainwindow/frmMain.h"
 #include "platform/InstanceLock.h"
-#include "store/MessageList.h"
+#include "channels/MessageList.h"
 
 #include <QCoreApplication>
 #include <QDir>

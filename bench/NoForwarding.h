@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/MessageForwarder.h"
+#include "mail/MessageForwarder.h"
 
 // Mail forwarding that forwards nothing: the benchmarks measure the card and the windows.
 struct NoForwarding final : MessageForwarder {

@@ -10,7 +10,7 @@
 #include "NoSound.h"
 #include "Settle.h"
 #include "app/NewMessageCheck.h"
-#include "app/Settings.h"
+#include "settings/Settings.h"
 
 #include <QCoreApplication>
 #include <QSettings>

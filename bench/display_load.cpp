@@ -3,13 +3,13 @@
 // speed ("Medium_Interval" 100: a tick every millisecond, 4 pixels a tick). Prints the process's
 // CPU time over those seconds; bench/display_cpu.sh runs both under Xvfb and compares them.
 #include "SimCardRig.h"
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "channels/Channels.h"
 #include "displays/DisplayWindow.h"
 #include "displays/DisplayWindows.h"
 #include "mainwindow/frmMain.h"
 #include "platform/InstanceLock.h"
-#include "store/MessageList.h"
+#include "channels/MessageList.h"
 
 #include <QAction>
 #include <QApplication>

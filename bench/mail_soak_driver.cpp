@@ -8,7 +8,7 @@
 #include "FolderVolumeLabels.h"
 #include "NoSound.h"
 #include "app/NewMessageCheck.h"
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "card/CardCommandQueue.h"
 #include "card/CardConnection.h"
 #include "card/SystemCardDevice.h"

@@ -3,7 +3,7 @@
 #include "channels/ChannelNodes.h"
 #include "text/Blanks.h"
 #include "text/Cp932.h"
-#include "text/Cp932File.h"
+#include "text/AtomicSaver.h"
 #include "text/QuotedFieldReader.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "text/Cp932File.h"
+#include "text/AtomicSaver.h"
 
 #include <QString>
 #include <vector>

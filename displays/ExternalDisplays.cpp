@@ -1,6 +1,6 @@
 #include "displays/ExternalDisplays.h"
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "channels/Channels.h"
 #include "text/Blanks.h"
 

@@ -2,7 +2,7 @@
 
 #include "editors/StorableText.h"
 #include "platform/Prompts.h"
-#include "text/Cp932File.h"
+#include "text/AtomicSaver.h"
 #include "ui/Twips.h"
 
 #include <QLabel>

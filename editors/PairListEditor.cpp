@@ -3,7 +3,7 @@
 #include "editors/EditorControls.h"
 #include "editors/EditorRows.h"
 #include "text/Blanks.h"
-#include "text/Cp932File.h"
+#include "text/AtomicSaver.h"
 #include "ui/Colors.h"
 #include "ui/Twips.h"
 

@@ -2,7 +2,7 @@
 
 #include "editors/EditorControls.h"
 #include "editors/EditorRows.h"
-#include "text/Cp932File.h"
+#include "text/AtomicSaver.h"
 #include "ui/Colors.h"
 #include "ui/Fonts.h"
 #include "ui/Twips.h"

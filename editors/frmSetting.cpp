@@ -1,6 +1,6 @@
 #include "editors/frmSetting.h"
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "editors/EditorControls.h"
 #include "editors/UpDown.h"
 #include "editors/WholeNumber.h"

@@ -2,7 +2,7 @@
 
 #include "editors/EditorControls.h"
 #include "mail/MailText.h"
-#include "text/Cp932File.h"
+#include "text/AtomicSaver.h"
 #include "ui/Fonts.h"
 #include "ui/Twips.h"
 

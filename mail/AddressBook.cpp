@@ -2,7 +2,7 @@
 
 #include "text/Blanks.h"
 #include "text/Cp932.h"
-#include "text/Cp932File.h"
+#include "text/AtomicSaver.h"
 #include "text/QuotedFieldReader.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "mail/ForwardLedger.h"
 
-#include "text/Cp932File.h"
+#include "text/AtomicSaver.h"
 
 #include <QDir>
 #include <QFile>

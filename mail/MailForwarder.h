@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/MessageForwarder.h"
+#include "mail/MessageForwarder.h"
 #include "mail/AddressBook.h"
 #include "mail/ForwardLedger.h"
 #include "mail/MailComposer.h"

@@ -1,6 +1,6 @@
 #include "mail/Outbox.h"
 
-#include "text/Cp932File.h"
+#include "text/AtomicSaver.h"
 
 #include <QDir>
 #include <QFile>

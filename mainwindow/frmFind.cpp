@@ -1,7 +1,7 @@
 #include "mainwindow/frmFind.h"
 
 #include "channels/Channels.h"
-#include "store/MessageList.h"
+#include "channels/MessageList.h"
 #include "ui/Fonts.h"
 #include "ui/Pictures.h"
 #include "ui/Twips.h"

@@ -1,7 +1,7 @@
 #include "print/ChannelPrintLines.h"
 
 #include "channels/Channels.h"
-#include "store/MessageList.h"
+#include "channels/MessageList.h"
 
 namespace channelprint {
 

@@ -3,7 +3,7 @@
 #include "platform/Prompts.h"
 #include "print/ChannelPrintLines.h"
 #include "print/PrintModule.h"
-#include "store/BusyIndicator.h"
+#include "channels/BusyIndicator.h"
 
 ChannelPrinter::ChannelPrinter(const Channels& channels, PrinterDialog* dialog, Prompts& prompts,
                                BusyIndicator* busy, QWidget* dialogParent)

@@ -13,7 +13,7 @@ source "$root/scripts/packages.sh"
 vorlix_ensure_packages $VORLIX_BUILD_PACKAGES $VORLIX_RUN_PACKAGES $VORLIX_TEST_PACKAGES
 
 repeat="${1:-5}"
-tests="${2:-^(test_card|test_card_order|test_store|test_store_list|test_newcheck|test_startup|test_menus|test_main_channels|test_channels|test_display_feed|test_display_windows|editors_.*|test_inform|vorlix_card_tests)$}"
+tests="${2:-^(test_card|test_card_order|test_store|test_message_list|test_newcheck|test_startup|test_menus|test_main_channels|test_channels|test_display_feed|test_display_windows|editors_.*|test_inform|vorlix_card_tests)$}"
 jobs="$(vorlix_jobs)"
 build="$root/build/tsan"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORLIX_BENCH=OFF \

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/MessageDisplay.h"
+#include "channels/MessageDisplay.h"
 #include "viewer/MessageLink.h"
 
 #include <QMetaObject>

@@ -1,5 +1,5 @@
 #include "SimCardRig.h"
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "channels/Channels.h"
 #include "displays/ExternalDisplays.h"
 #include "displays/PanelLayout.h"

@@ -1,6 +1,6 @@
 // The mail server's details: the 詳細… button of the settings dialog, and the dialog it opens,
 // through their real widgets.
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "editors/frmMailPassword.h"
 #include "editors/frmMailServer.h"
 #include "editors/frmSetting.h"

@@ -1,6 +1,6 @@
 #include "EditorTestKit.h"
 #include "PromptRecorder.h"
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "editors/UpDown.h"
 #include "editors/frmSetting.h"
 #include "editors/frmSign.h"

@@ -3,7 +3,7 @@
 
 #include "FuzzCheck.h"
 #include "text/Cp932.h"
-#include "text/Cp932File.h"
+#include "text/AtomicSaver.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>

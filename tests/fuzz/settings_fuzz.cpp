@@ -2,8 +2,8 @@
 // program's writer and reads the same, and any value reads as a number without a trap.
 
 #include "FuzzCheck.h"
-#include "app/Settings.h"
-#include "app/SettingsFormat.h"
+#include "settings/Settings.h"
+#include "settings/SettingsFormat.h"
 
 #include <QBuffer>
 

@@ -5,7 +5,7 @@
 
 #include "SimCardRig.h"
 #include "app/NewMessageCheck.h"
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "cardsim/SimCard.h"
 #include "platform/Sound.h"
 

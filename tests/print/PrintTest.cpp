@@ -6,8 +6,8 @@
 #include "print/PrinterDialog.h"
 #include "print/QtPrintout.h"
 #include "print/SystemPrinterDialog.h"
-#include "store/BusyIndicator.h"
-#include "store/MessageList.h"
+#include "channels/BusyIndicator.h"
+#include "channels/MessageList.h"
 
 #include <QAction>
 #include <QApplication>

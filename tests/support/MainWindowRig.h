@@ -1,15 +1,15 @@
 #pragma once
 
 #include "SimCardRig.h"
-#include "app/MessageForwarder.h"
+#include "mail/MessageForwarder.h"
 #include "app/NewMessageCheck.h"
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "app/frmInform.h"
 #include "channels/Channels.h"
 #include "mainwindow/frmMain.h"
 #include "platform/InstanceLock.h"
 #include "platform/Sound.h"
-#include "store/MessageList.h"
+#include "channels/MessageList.h"
 
 #include <QSettings>
 #include <QStringList>

@@ -33,7 +33,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 cd "$source_dir"
 windows_files=$(grep -rlE '_WIN32|Q_OS_WIN' --include='*.cpp' \
-    app card cardsim channels mail mainwindow platform print store text tools ui viewer displays editors \
+    app card cardsim channels mail mainwindow platform print settings store text tools ui viewer displays editors \
     2>/dev/null | sort)
 qt_files=$(printf '%s\n' $windows_files | grep -v '^cardsim/' || true)
 [ -n "$windows_files" ] || { echo "FAIL: no source with a Windows branch found"; exit 1; }

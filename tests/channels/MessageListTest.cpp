@@ -1,4 +1,4 @@
-#include "store/MessageList.h"
+#include "channels/MessageList.h"
 #include "CardImageBuilder.h"
 #include "ListDoubles.h"
 #include "QtPrinting.h"

@@ -1,4 +1,4 @@
-#include "app/SettingsFormat.h"
+#include "settings/SettingsFormat.h"
 
 #include <QFileDevice>
 #include <QIODevice>

@@ -1,4 +1,4 @@
-#include "store/BusyCursor.h"
+#include "mainwindow/BusyCursor.h"
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "store/MessageLineDelegate.h"
+#include "mainwindow/MessageLineDelegate.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/MessageListView.h"
+#include "channels/MessageListView.h"
 
 class QListWidget;
 

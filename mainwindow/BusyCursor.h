@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/BusyIndicator.h"
+#include "channels/BusyIndicator.h"
 
 // The busy cursor over the program's windows while the card works.
 class BusyCursor final : public BusyIndicator {

@@ -1,4 +1,4 @@
-#include "text/Cp932File.h"
+#include "text/AtomicSaver.h"
 
 #include "text/Cp932.h"
 

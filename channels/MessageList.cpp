@@ -1,11 +1,11 @@
-#include "store/MessageList.h"
+#include "channels/MessageList.h"
 
 #include "card/CardCommandQueue.h"
 #include "channels/Channels.h"
 #include "platform/Prompts.h"
-#include "store/BusyIndicator.h"
-#include "store/MessageDisplay.h"
-#include "store/MessageListView.h"
+#include "channels/BusyIndicator.h"
+#include "channels/MessageDisplay.h"
+#include "channels/MessageListView.h"
 #include "store/MessageStore.h"
 #include "text/Blanks.h"
 

@@ -1,4 +1,4 @@
-#include "store/ListWidgetLines.h"
+#include "mainwindow/ListWidgetLines.h"
 
 #include <QListWidget>
 

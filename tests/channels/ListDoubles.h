@@ -1,9 +1,9 @@
 #pragma once
 
 #include "FakeClock.h"
-#include "store/BusyIndicator.h"
-#include "store/MessageDisplay.h"
-#include "store/MessageListView.h"
+#include "channels/BusyIndicator.h"
+#include "channels/MessageDisplay.h"
+#include "channels/MessageListView.h"
 
 #include <functional>
 #include <vector>
