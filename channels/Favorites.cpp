@@ -42,7 +42,7 @@ Contents read(const QString& path) {
 }
 
 bool create(const QString& path) {
-    return cp932file::save(path, quotedfields::compose(quotedfields::quoted(QStringLiteral("0")), {})).ok;
+    return atomicsaver::saveCp932Text(path, quotedfields::compose(quotedfields::quoted(QStringLiteral("0")), {})).ok;
 }
 
 } // namespace favoritesfile
@@ -66,7 +66,7 @@ QString favoritesfile::storedForm(const QString& field) {
     return trimBlanks(quotedfields::storable(field));
 }
 
-cp932file::SaveResult SaveFavorites(FavoritesTable& table, const QString& path,
+atomicsaver::SaveResult SaveFavorites(FavoritesTable& table, const QString& path,
                                     const std::vector<Favorite>& favorites) {
     std::vector<Favorite> stored;
     QStringList fields;
@@ -76,8 +76,8 @@ cp932file::SaveResult SaveFavorites(FavoritesTable& table, const QString& path,
         fields << s.name << s.keyword;
         stored.push_back(std::move(s));
     }
-    cp932file::SaveResult result =
-        cp932file::save(path, quotedfields::compose(QString::number(favorites.size()), fields));
+    atomicsaver::SaveResult result =
+        atomicsaver::saveCp932Text(path, quotedfields::compose(QString::number(favorites.size()), fields));
     if (result.ok) {
         table.FavoriteCount = static_cast<qint16>(stored.size());
         table.Favorites = std::move(stored);

@@ -64,7 +64,7 @@ FavoritesLoad LoadFavorites(FavoritesTable& table, const QString& path);
 // then each name and keyword whole, with the blanks around it removed. A failed save (a character
 // code page 932 cannot hold, a folder that cannot be written) leaves the old file whole and the
 // table as it was; the result says why.
-cp932file::SaveResult SaveFavorites(FavoritesTable& table, const QString& path,
+atomicsaver::SaveResult SaveFavorites(FavoritesTable& table, const QString& path,
                                     const std::vector<Favorite>& favorites);
 
 // Whether each favourite can become a node of the tree, in table order: its keyword is its node

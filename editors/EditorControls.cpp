@@ -77,7 +77,7 @@ bool refuseUnstorable(Prompts& prompts, const QStringList& texts, bool quotedFie
     return false;
 }
 
-bool reportSaveFailure(Prompts& prompts, const cp932file::SaveResult& result, const QString& fileName) {
+bool reportSaveFailure(Prompts& prompts, const atomicsaver::SaveResult& result, const QString& fileName) {
     if (result.ok)
         return false;
     warn(prompts, storabletext::saveFailedMessage(fileName, result.error));

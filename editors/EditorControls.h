@@ -11,7 +11,7 @@ class QListWidgetItem;
 class QPushButton;
 class QWidget;
 class Prompts;
-namespace cp932file {
+namespace atomicsaver {
 struct SaveResult;
 }
 
@@ -43,7 +43,7 @@ QString secondOf(const QListWidgetItem& row);
 bool refuseUnstorable(Prompts& prompts, const QStringList& texts, bool quotedFields, const QString& target);
 
 // Shows why a save failed and returns true; false when it succeeded.
-bool reportSaveFailure(Prompts& prompts, const cp932file::SaveResult& result, const QString& fileName);
+bool reportSaveFailure(Prompts& prompts, const atomicsaver::SaveResult& result, const QString& fileName);
 
 // A message of the editors: caption "Vorlix", an exclamation mark and OK.
 void warn(Prompts& prompts, const QString& text);

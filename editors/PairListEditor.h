@@ -9,7 +9,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class Prompts;
-namespace cp932file {
+namespace atomicsaver {
 struct SaveResult;
 }
 
@@ -62,7 +62,7 @@ protected:
     // and the window returns to browsing with the boxes as they are.
     virtual bool acceptsEntry(const QString& first, const QString& second, const QList<Pair>& pairs) const;
     // Writes the file from these pairs, and the table that mirrors it.
-    virtual cp932file::SaveResult writePairs(const QList<Pair>& pairs) = 0;
+    virtual atomicsaver::SaveResult writePairs(const QList<Pair>& pairs) = 0;
     // The file's name, for the messages of a refused or failed save.
     virtual QString fileName() const = 0;
     // After every successful write, a delete's included.

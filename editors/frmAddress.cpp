@@ -66,7 +66,7 @@ void frmAddress::QuitButton_Click() {
     close();
 }
 
-cp932file::SaveResult frmAddress::writePairs(const QList<Pair>& pairs) {
+atomicsaver::SaveResult frmAddress::writePairs(const QList<Pair>& pairs) {
     QList<AddressBook::Entry> entries;
     for (const Pair& p : pairs)
         entries.append({p.first, p.second});

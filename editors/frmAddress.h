@@ -28,7 +28,7 @@ public:
 
 private:
     void Load();
-    cp932file::SaveResult writePairs(const QList<Pair>& pairs) override;
+    atomicsaver::SaveResult writePairs(const QList<Pair>& pairs) override;
     QString fileName() const override;
 
     AddressBook& book_;

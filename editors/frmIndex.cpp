@@ -95,7 +95,7 @@ void frmIndex::QuitButton_Click() {
     close();
 }
 
-cp932file::SaveResult frmIndex::writePairs(const QList<Pair>& pairs) {
+atomicsaver::SaveResult frmIndex::writePairs(const QList<Pair>& pairs) {
     std::vector<Favorite> favorites;
     for (const Pair& p : pairs)
         favorites.push_back({p.first, p.second});

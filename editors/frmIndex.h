@@ -31,7 +31,7 @@ public:
 private:
     void Load();
     bool acceptsEntry(const QString& name, const QString& keyword, const QList<Pair>& pairs) const override;
-    cp932file::SaveResult writePairs(const QList<Pair>& pairs) override;
+    atomicsaver::SaveResult writePairs(const QList<Pair>& pairs) override;
     QString fileName() const override;
     void pairsWritten() override;
 

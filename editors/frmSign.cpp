@@ -76,7 +76,7 @@ void frmSign::Command1_Click() {
     const QString text = boxText(*Text1);
     if (refuseUnstorable(prompts_, {text}, false, fileName))
         return;
-    if (reportSaveFailure(prompts_, cp932file::save(path_, fileText(text)), fileName))
+    if (reportSaveFailure(prompts_, atomicsaver::saveCp932Text(path_, fileText(text)), fileName))
         return;
     close();
 }

@@ -19,7 +19,7 @@ void AddressBook::LoadAddressBook() {
     QFile file(filePath());
     if (!file.exists()) {
         // A missing address book is created empty; failing to create it changes nothing here.
-        cp932file::save(filePath(), quotedfields::compose(quotedfields::quoted(QStringLiteral("0")), {}));
+        atomicsaver::saveCp932Text(filePath(), quotedfields::compose(quotedfields::quoted(QStringLiteral("0")), {}));
         AddressBook_.clear();
         return;
     }
@@ -52,7 +52,7 @@ void AddressBook::LoadAddressBook() {
     AddressBook_ = std::move(entries);
 }
 
-cp932file::SaveResult AddressBook::SaveAddressBook(const QList<Entry>& entries) {
+atomicsaver::SaveResult AddressBook::SaveAddressBook(const QList<Entry>& entries) {
     QList<Entry> stored;
     QStringList fields;
     stored.reserve(entries.size());
@@ -63,8 +63,8 @@ cp932file::SaveResult AddressBook::SaveAddressBook(const QList<Entry>& entries) 
         stored.append(std::move(e));
     }
     // The table takes the new entries only once they are in the file.
-    cp932file::SaveResult result =
-        cp932file::save(filePath(), quotedfields::compose(QString::number(entries.size()), fields));
+    atomicsaver::SaveResult result =
+        atomicsaver::saveCp932Text(filePath(), quotedfields::compose(QString::number(entries.size()), fields));
     if (result.ok)
         AddressBook_ = std::move(stored);
     return result;

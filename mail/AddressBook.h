@@ -30,7 +30,7 @@ public:
     // bare count first, each alias and address whole with the blanks around it removed. A failed
     // save (a character code page 932 cannot hold, a folder that cannot be written) leaves the old
     // file whole and the table as it was; the result says why.
-    cp932file::SaveResult SaveAddressBook(const QList<Entry>& entries);
+    atomicsaver::SaveResult SaveAddressBook(const QList<Entry>& entries);
 
     // The address of the first entry whose alias equals `alias` exactly (case and blanks count),
     // or "None". Reads the file first, so edits made while the program runs take effect at once.

@@ -68,8 +68,8 @@ bool ForwardLedger::record(const QList<CardMessageKey>& examined, QString* error
                         {QStringLiteral("count"), static_cast<int>(messages.size())},
                         {QStringLiteral("messages"), messages}};
     QDir().mkpath(QFileInfo(path_).absolutePath());
-    const cp932file::SaveResult r =
-        cp932file::saveBytes(path_, QJsonDocument(o).toJson(QJsonDocument::Compact));
+    const atomicsaver::SaveResult r =
+        atomicsaver::saveBytes(path_, QJsonDocument(o).toJson(QJsonDocument::Compact));
     written_ = r.ok;
     if (!r.ok && error)
         *error = r.error;

@@ -87,7 +87,7 @@ QString Outbox::nextId() {
 bool Outbox::save(const OutboxMail& mail, QString* error) {
     if (!ensureFolder(folder_, error))
         return false;
-    const cp932file::SaveResult r = cp932file::saveBytes(pathOf(mail.id), mail.toJson());
+    const atomicsaver::SaveResult r = atomicsaver::saveBytes(pathOf(mail.id), mail.toJson());
     if (!r.ok && error)
         *error = r.error;
     return r.ok;
@@ -100,8 +100,8 @@ bool Outbox::remove(const OutboxMail& mail) {
 bool Outbox::moveToFailed(const OutboxMail& mail, QString* error) {
     if (!ensureFolder(failedFolder(), error))
         return false;
-    const cp932file::SaveResult r =
-        cp932file::saveBytes(QDir(failedFolder()).filePath(mail.id + kSuffix), mail.toJson());
+    const atomicsaver::SaveResult r =
+        atomicsaver::saveBytes(QDir(failedFolder()).filePath(mail.id + kSuffix), mail.toJson());
     if (!r.ok) {
         if (error)
             *error = r.error;

@@ -1,6 +1,6 @@
 #include "push/ForwardRules.h"
 
-#include "text/Cp932File.h"
+#include "text/AtomicSaver.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -485,7 +485,7 @@ QByteArray serialize(const QList<ForwardRule>& rules, const QJsonObject& rawTop)
 }
 
 bool save(const QString& path, const QList<ForwardRule>& rules, const QJsonObject& rawTop, QString* error) {
-    const cp932file::SaveResult r = cp932file::saveBytes(path, serialize(rules, rawTop));
+    const atomicsaver::SaveResult r = atomicsaver::saveBytes(path, serialize(rules, rawTop));
     if (!r.ok && error)
         *error = r.error;
     return r.ok;

@@ -4,9 +4,9 @@
 
 #include <QSaveFile>
 
-namespace cp932file {
+namespace atomicsaver {
 
-SaveResult save(const QString& path, const QString& text) {
+SaveResult saveCp932Text(const QString& path, const QString& text) {
     SaveResult result;
     for (const QChar ch : text) {
         if (!cp932::canEncode(ch.unicode())) {
@@ -44,4 +44,4 @@ SaveResult saveBytes(const QString& path, const QByteArray& bytes) {
     return result;
 }
 
-} // namespace cp932file
+} // namespace atomicsaver

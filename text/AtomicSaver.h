@@ -3,10 +3,10 @@
 #include <QByteArray>
 #include <QString>
 
-// The one saver of the program's data files (index.dat, address.dat, signature.dat): the whole text
-// in code page 932, written atomically, so that a save that fails at any point leaves the old file
-// whole.
-namespace cp932file {
+// The one saver of the program's data files (index.dat, address.dat, signature.dat as code page 932
+// text; the outbox's mails and the forwarding ledger as bytes): each written atomically, so that a
+// save that fails at any point leaves the old file whole.
+namespace atomicsaver {
 
 struct SaveResult {
     bool ok = false;
@@ -19,9 +19,9 @@ struct SaveResult {
 
 // Writes `text` to `path` in code page 932. Refuses, writing nothing, when a character cannot be
 // encoded: a data file never gets a '?' in place of what the user typed.
-SaveResult save(const QString& path, const QString& text);
+SaveResult saveCp932Text(const QString& path, const QString& text);
 
-// Writes bytes that are already encoded (the mail outbox's files) the same atomic way.
+// Writes bytes that are already encoded (the outbox's files, the ledger) the same atomic way.
 SaveResult saveBytes(const QString& path, const QByteArray& bytes);
 
-} // namespace cp932file
+} // namespace atomicsaver

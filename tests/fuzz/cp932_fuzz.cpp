@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         static const QTemporaryDir temp;
         const QString path = temp.filePath(QStringLiteral("refused.dat"));
-        const cp932file::SaveResult saved = cp932file::save(path, typed);
+        const atomicsaver::SaveResult saved = atomicsaver::saveCp932Text(path, typed);
         FUZZ_CHECK(!saved.ok && saved.hasUnencodable && !cp932::canEncode(saved.unencodable.unicode()));
         FUZZ_CHECK(!QFileInfo::exists(path));
     }

@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const favoritesfile::Contents read = favoritesfile::read(in + QStringLiteral("/index.dat"));
     FUZZ_CHECK(read.exists);
     FavoritesTable table;
-    const cp932file::SaveResult saved =
+    const atomicsaver::SaveResult saved =
         SaveFavorites(table, out + QStringLiteral("/index.dat"), read.entries);
     FUZZ_CHECK(saved.ok);
     const favoritesfile::Contents again = favoritesfile::read(out + QStringLiteral("/index.dat"));

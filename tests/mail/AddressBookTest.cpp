@@ -155,7 +155,7 @@ TEST(SaveAddressBook, KeepsFileAndTableWhenTheSaveFails) {
     const QByteArray old = "1\r\n\"12\"\r\n\"a@x\"\r\n";
     rig.file(old);
     rig.book.LoadAddressBook();
-    const cp932file::SaveResult refused = rig.book.SaveAddressBook({{u"12"_s, u"caf\u00e9@x"_s}});
+    const atomicsaver::SaveResult refused = rig.book.SaveAddressBook({{u"12"_s, u"caf\u00e9@x"_s}});
     EXPECT_FALSE(refused.ok);
     EXPECT_TRUE(refused.hasUnencodable);
     EXPECT_EQ(rig.file(), old);
