@@ -1,6 +1,7 @@
 #include "mail/MailComposer.h"
 
 #include "mail/MailText.h"
+#include "text/Iso2022Jp.h"
 #include "platform/Clock.h"
 
 #include <QDir>
@@ -60,5 +61,5 @@ QString MailComposer::ComposeMailText(const QString& recipient, const QString& m
 
 QByteArray MailComposer::MailBuffer(const QString& recipient, const QString& mailBody,
                                     const CardMessageKey& page) const {
-    return mailtext::EncodeMailText(ComposeMailText(recipient, mailBody, page));
+    return iso2022jp::EncodeMailText(ComposeMailText(recipient, mailBody, page));
 }

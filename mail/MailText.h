@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -8,8 +7,7 @@
 
 // The forwarded mail as it is sent after DATA: header lines, an empty line, the page's text in
 // full-width form, an optional signature from signature.dat and the closing "." line, every line
-// ended by CR LF, then encoded as ISO-2022-JP with ESC $ B before double-byte characters and
-// ESC ( J before single-byte ones.
+// ended by CR LF; it is sent in ISO-2022-JP (text/Iso2022Jp.h).
 namespace mailtext {
 
 inline constexpr QStringView kCrLf = u"\r\n";
@@ -35,13 +33,5 @@ QString mailDate(const QDateTime& when);
 // The lines of signature.dat (code page 932; CR LF, a lone CR and a lone LF each end a line).
 // A missing or unreadable file is an empty signature: no lines.
 QStringList readSignature(const QString& path);
-
-// The 16-bit JIS X 0208 code of a Shift_JIS double-byte code, by the Shift_JIS arithmetic alone.
-// Codes beyond JIS X 0208 give values outside the 94 x 94 set (see EncodeMailText).
-quint16 SjisToJis(quint16 code);
-
-// The ISO-2022-JP bytes of a mail text. Starts in single-byte mode, so a text of single-byte
-// characters only has no escape sequence.
-QByteArray EncodeMailText(QStringView mailText);
 
 } // namespace mailtext

@@ -32,7 +32,7 @@ Delivered deliveredOf(const QByteArray& received) {
     if (rcpt < 0 || rcptEnd < 0 || bodyStart < 4 || bodyEnd < bodyStart)
         return {};
     const std::optional<QString> body =
-        mailtest::iconvDecode("ISO-2022-JP", received.sliced(bodyStart, bodyEnd - bodyStart));
+        iconvDecode("ISO-2022-JP", received.sliced(bodyStart, bodyEnd - bodyStart));
     return {QString::fromLatin1(received.sliced(rcpt + 10, rcptEnd - rcpt - 10)), body.value_or(u"?"_s)};
 }
 

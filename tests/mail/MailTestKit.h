@@ -5,6 +5,7 @@
 #include "support/NoticeRecorder.h"
 #include "support/QtPrinting.h"
 #include "support/ScriptedSmtpServer.h"
+#include "support/SystemDecoder.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -54,10 +55,6 @@ inline QString fixedMessageId(QString mail) {
 inline QByteArray fixedMessageId(const QByteArray& mail) {
     return fixedMessageId(QString::fromLatin1(mail)).toLatin1();
 }
-
-// Decodes ISO-2022-JP with the system's converter (glibc iconv), independently of the program's
-// own code; a byte it refuses gives nothing.
-std::optional<QString> iconvDecode(const char* encoding, const QByteArray& bytes);
 
 // Runs the event loop until `done` holds or `ms` have passed; the result is `done`. Unlike
 // QTest::qWaitFor it does not sleep between rounds, so a dialogue of many short exchanges on

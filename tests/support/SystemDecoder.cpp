@@ -1,10 +1,8 @@
-#include "MailTestKit.h"
+#include "support/SystemDecoder.h"
 
 #include <iconv.h>
 
 #include <vector>
-
-namespace mailtest {
 
 std::optional<QString> iconvDecode(const char* encoding, const QByteArray& bytes) {
     iconv_t cd = iconv_open("UTF-16LE", encoding);
@@ -29,5 +27,3 @@ std::optional<QString> iconvDecode(const char* encoding, const QByteArray& bytes
                                   static_cast<unsigned char>(out[static_cast<size_t>(2 * i + 1)]) << 8));
     return text;
 }
-
-} // namespace mailtest
