@@ -2,6 +2,7 @@
 
 #include "mail/MessageForwarder.h"
 #include "app/NewMessageCheck.h"
+#include "app/ProgramLifecycle.h"
 #include "settings/Settings.h"
 #include "settings/SettingsFormat.h"
 #include "app/frmInform.h"
@@ -55,7 +56,9 @@ struct Application::Parts {
     MessageStore messages{commands, labels, prompts, programEnd};
     Channels channels{messages, clock};
     MessageList messageList{channels, messages, commands, prompts};
-    frmMain window{MainServices{settings, card, commands, messages, clock, prompts, programEnd, instance, channels, messageList}};
+    frmMain window{MainServices{settings, clock, prompts, channels, messageList}};
+    ProgramLifecycle lifecycle{
+        {instance, prompts, programEnd, card, commands, settings, messages, channels, messageList, window}};
     SystemSound sound;
     // Mail requests go out through the server of the settings; address.dat and signature.dat are
     // read from the current folder, and mail waits in the outbox of the program's data folder.
@@ -92,11 +95,12 @@ Application::Application() : parts_(std::make_unique<Parts>()) {
     parts_->notices.setParent(&parts_->window);
     NewMessageCheck* check = &parts_->newMessages;
     QObject::connect(&parts_->window, &frmMain::checkRequested, check, &NewMessageCheck::CheckNewMessages);
-    QObject::connect(&parts_->window, &frmMain::cardFirstRead, check, &NewMessageCheck::rememberCard);
-    QObject::connect(&parts_->window, &frmMain::started, check, &NewMessageCheck::start);
+    ProgramLifecycle* lifecycle = &parts_->lifecycle;
+    QObject::connect(lifecycle, &ProgramLifecycle::cardFirstRead, check, &NewMessageCheck::rememberCard);
+    QObject::connect(lifecycle, &ProgramLifecycle::started, check, &NewMessageCheck::start);
     // The window is shown once start-up has filled its list.
-    QObject::connect(&parts_->window, &frmMain::started, &parts_->window, &QWidget::show);
-    QObject::connect(&parts_->window, &frmMain::closing, check, &NewMessageCheck::stop);
+    QObject::connect(lifecycle, &ProgramLifecycle::started, &parts_->window, &QWidget::show);
+    QObject::connect(lifecycle, &ProgramLifecycle::stopping, check, &NewMessageCheck::stop);
 
     // The settings dialog's 詳細…: the mail server's details, one dialog at a time, modal to it;
     // its password reaches the keyring at the settings dialog's OK.
@@ -130,7 +134,7 @@ Application::Application() : parts_(std::make_unique<Parts>()) {
 Application::~Application() = default;
 
 bool Application::start() {
-    if (!parts_->window.load())
+    if (!parts_->lifecycle.start())
         return false;
     // The options are read now: the login's password is asked of the keyring.
     parts_->mailPassword.load(parts_->settings.MailUser, parts_->settings.Server);

@@ -3,6 +3,7 @@
 #include "CardObjects.h"
 #include "FullSimCard.h"
 #include "Settle.h"
+#include "app/ProgramLifecycle.h"
 #include "settings/Settings.h"
 #include "channels/Channels.h"
 #include "mainwindow/frmMain.h"
@@ -23,19 +24,21 @@ template <class ClockType> struct MainWindowStation : CardObjects<ClockType> {
     Channels channels{this->store, this->clock};
     MessageList messageList{channels, this->store, this->queue, this->prompts};
     std::unique_ptr<frmMain> window;
+    std::unique_ptr<ProgramLifecycle> lifecycle;
 
     MainWindowStation() {
         makeFullSimCard(this->cardPath);
         this->drives.map('D', this->cardPath);
         QDir::setCurrent(this->dir.path());
-        window = std::make_unique<frmMain>(MainServices{settings, this->card, this->queue, this->store,
-                                                        this->clock, this->prompts, this->end, instance,
-                                                        channels, messageList});
+        window = std::make_unique<frmMain>(MainServices{settings, this->clock, this->prompts, channels, messageList});
+        lifecycle = std::make_unique<ProgramLifecycle>(
+            ProgramLifecycle::Parts{instance, this->prompts, this->end, this->card, this->queue, settings,
+                                    this->store, channels, messageList, *window});
     }
 
     // The start-up and the first paint, with every result of the card queue taken in.
     void start() {
-        window->load();
+        lifecycle->start();
         settle(this->queue);
         window->show();
         QCoreApplication::processEvents();

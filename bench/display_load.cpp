@@ -3,6 +3,7 @@
 // speed ("Medium_Interval" 100: a tick every millisecond, 4 pixels a tick). Prints the process's
 // CPU time over those seconds; bench/display_cpu.sh runs both under Xvfb and compares them.
 #include "SimCardRig.h"
+#include "app/ProgramLifecycle.h"
 #include "settings/Settings.h"
 #include "channels/Channels.h"
 #include "displays/DisplayWindow.h"
@@ -52,9 +53,10 @@ int main(int argc, char** argv) {
     LockFileInstanceLock instance(work.filePath(QStringLiteral("vorlix.lock")));
     Channels channels(card.store, card.clock);
     MessageList messageList(channels, card.store, card.queue, card.prompts);
-    frmMain window(MainServices{settings, card.card, card.queue, card.store, card.clock, card.prompts, card.end, instance,
-                                channels, messageList});
-    if (!window.load() || !card.settle())
+    frmMain window(MainServices{settings, card.clock, card.prompts, channels, messageList});
+    ProgramLifecycle lifecycle({instance, card.prompts, card.end, card.card, card.queue, settings, card.store, channels,
+                                messageList, window});
+    if (!lifecycle.start() || !card.settle())
         return 1;
     window.show();
 

@@ -74,7 +74,7 @@ struct Station final : MainWindowStation<SystemClock> {
                 [this](std::function<void()> filled) { messageList.RefreshMessageList(std::move(filled)); },
                 {},
                 {}});
-        QObject::connect(window.get(), &frmMain::cardFirstRead, check.get(), &NewMessageCheck::rememberCard);
+        QObject::connect(lifecycle.get(), &ProgramLifecycle::cardFirstRead, check.get(), &NewMessageCheck::rememberCard);
         start();
     }
     ~Station() {

@@ -1,7 +1,5 @@
 #include "mainwindow/frmMain.h"
 
-#include "card/CardConnection.h"
-#include "card/CardCommandQueue.h"
 #include "channels/ChannelNodes.h"
 #include "channels/ChannelTree.h"
 #include "channels/Channels.h"
@@ -10,17 +8,14 @@
 #include "mainwindow/MainLayout.h"
 #include "mainwindow/frmFind.h"
 #include "platform/Clock.h"
-#include "platform/InstanceLock.h"
 #include "platform/SystemMapAutomation.h"
 #include "platform/SystemUrlLauncher.h"
-#include "platform/ProgramEnd.h"
 #include "platform/Prompts.h"
 #include "print/ChannelPrinter.h"
 #include "mainwindow/BusyCursor.h"
 #include "mainwindow/ListWidgetLines.h"
 #include "mainwindow/MessageLineDelegate.h"
 #include "channels/MessageList.h"
-#include "store/MessageStore.h"
 #include "ui/Fonts.h"
 #include "ui/PictureBox.h"
 #include "ui/Pictures.h"
@@ -327,13 +322,13 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
                 background -= child->geometry();
         if (!background.isEmpty())
             queueChannelTreeBuild();
-        // The card's commands held during start-up go out once the first paint is over.
-        // So does the window's icon, which the window system takes in all its sizes: the desktop's
-        // menu shows the installed icon file meanwhile.
+        // The first paint after start-up is reported once it is over (the card's commands held
+        // during start-up go out then). So does the window's icon, which the window system takes in
+        // all its sizes: the desktop's menu shows the installed icon file meanwhile.
         if (loaded_ && !painted_) {
             painted_ = true;
             QTimer::singleShot(0, this, [this] {
-                s_.commands.release();
+                emit firstPainted();
                 setWindowIcon(Pictures::windowIcon());
             });
         }
@@ -425,82 +420,21 @@ Settings::Placement frmMain::currentPlacement() const {
     return p;
 }
 
-bool frmMain::load() {
-    // 1. One copy of the program at a time.
-    if (!s_.instance.acquire()) {
-        s_.prompts.show(QStringLiteral("既に起動しています"), QStringLiteral("Vorlix"), Prompts::Icon::None,
-                        Prompts::Buttons::Ok);
-        s_.programEnd.endNow();
-        return false;
-    }
-    // 2. The stored placement.
-    restorePlacement();
-    // 3. No map program is connected yet: the link activation was made without one.
-    // 4. The fixed command buffers. Without memory the card's driver can reach, no command would ever
-    // arrive: say so and end, rather than run on a card that silently never changes.
-    if (!s_.card.allocateBuffers()) {
-        s_.prompts.show(QStringLiteral("カードとのやり取りに使うメモリを確保できません。"), QStringLiteral("エラー"),
-                        Prompts::Icon::Exclamation, Prompts::Buttons::Ok);
-        s_.programEnd.endNow();
-        return false;
-    }
-    // 5. The options.
-    s_.settings.readOptions();
-    // 6. The colour check marks.
-    applyColorMarks(s_.settings.Color);
-    // 7. The driver and the device object.
-    s_.card.openDriver();
-    // 8. The card's messages; the rest follows when the reading is in.
-    return s_.store.LoadCardMessages([this] { continueLoad(); });
+void frmMain::startupEnded() {
+    loaded_ = true;
 }
 
-void frmMain::continueLoad() {
-    // 9. The newest message as of start-up, for the new-message check.
-    emit cardFirstRead();
-    // 10. The current channel (at start every message) in the list; its newest line is selected,
-    // which shows that message and marks it read. The window is shown and painted first: the card
-    // gets the mark-read once the first paint is over (or at the exit, when it never paints).
-    channels_->RefreshChannel([this] {
-        s_.commands.hold();
-        messageList_->FillMessageList();
-        // 11. The one-minute timer of the new-message check; the window is shown.
-        loaded_ = true;
-        emit started();
-    });
-}
-
-void frmMain::closeEvent(QCloseEvent* event) {
-    shutdown();
-    event->accept();
-}
-
-void frmMain::shutdown() {
-    if (!loaded_ || shutDown_)
-        return;
-    shutDown_ = true;
-    // Nothing is checked any more once the window is going.
-    emit closing();
-    // 1. The other windows, the most recently opened first.
+void frmMain::closeOpenWindows() {
     for (auto it = openWindows_.rbegin(); it != openWindows_.rend(); ++it)
         if (*it)
             (*it)->close();
     openWindows_.clear();
-    // 2. The placement, unless minimized.
-    if (!isMinimized())
-        s_.settings.writePlacement(currentPlacement());
-    // 3., 4. The command buffers and the driver, once the card's thread has carried out what was asked
-    // of it: the driver is closed last.
-    s_.commands.finish();
-    s_.card.releaseBuffers();
-    s_.card.closeDriver();
-    // 5. The map program's window (when one was connected).
-    links_->CloseMapConnection();
-    // 6. The options. When the store cannot be saved (a full disk) the user is told once; the program
-    // still ends.
-    if (!s_.settings.writeOptions())
-        s_.prompts.show(QStringLiteral("設定を保存できませんでした。ディスクの空きを確かめてください。\n") +
-                            s_.settings.storeLocation(),
-                        QStringLiteral("Vorlix"), Prompts::Icon::Exclamation, Prompts::Buttons::Ok);
+}
+
+// The window reports its close; the shutdown sequence runs on it before the window is gone.
+void frmMain::closeEvent(QCloseEvent* event) {
+    emit closing();
+    event->accept();
 }
 
 // The desktop reports the frame it gave the window by the time the window is shown (Windows) or

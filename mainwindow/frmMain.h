@@ -19,12 +19,7 @@ class QTimer;
 class QToolBar;
 class QTreeWidget;
 class PictureBox;
-class CardConnection;
-class CardCommandQueue;
 class Clock;
-class InstanceLock;
-class MessageStore;
-class ProgramEnd;
 class Prompts;
 class Channels;
 class MessageList;
@@ -43,13 +38,8 @@ class UrlLauncher;
 // What the main window works with; built once by the application and passed in.
 struct MainServices {
     Settings& settings;
-    CardConnection& card;
-    CardCommandQueue& commands;
-    MessageStore& store;
     Clock& clock;
     Prompts& prompts;
-    ProgramEnd& programEnd;
-    InstanceLock& instance;
     Channels& channels;
     MessageList& messageList;
     // The printer dialog; the system's when none is given.
@@ -60,21 +50,27 @@ struct MainServices {
 };
 
 // The main window: the channel tree, the message list, the message pane, the toolbar and the status
-// bar. Its load handler runs the program's start-up and its close runs the shutdown.
+// bar. It shows and reports: the start-up and shutdown sequences that run around it are the
+// application's.
 class frmMain final : public QMainWindow {
     Q_OBJECT
 public:
     explicit frmMain(MainServices services, QWidget* parent = nullptr);
     ~frmMain() override;
 
-    // The start-up sequence. False when the program ended early (second copy, no card volume). The
-    // card's readings arrive later: `started` reports the end of start-up, with the list filled.
-    bool load();
+    // Places the window as the stored placement says (start-up), and the placement to store for the
+    // window as it is now (shutdown).
+    void restorePlacement();
+    Settings::Placement currentPlacement() const;
+    // Start-up has come to its end: the first paint from now on is reported (`firstPainted`).
+    void startupEnded();
     // Whether start-up has come to its end.
     bool isLoaded() const { return loaded_; }
 
     // Remembers a window of the program that the shutdown must close (most recent last).
     void registerWindow(QWidget* window);
+    // Closes those windows, the most recently opened first.
+    void closeOpenWindows();
 
     Channels& channels() { return *channels_; }
     MessageList& messageList() { return *messageList_; }
@@ -171,11 +167,9 @@ public slots:
 signals:
     // The user asked for the new-message check (menu or toolbar).
     void checkRequested();
-    // Start-up has read the card for the first time (before the channel is applied).
-    void cardFirstRead();
-    // Start-up is over: the list is filled.
-    void started();
-    // The shutdown has begun.
+    // The first paint after start-up is over.
+    void firstPainted();
+    // The window is closing (the shutdown runs on it).
     void closing();
 
 protected:
@@ -197,11 +191,7 @@ private:
     void placeControls();
     // Puts the panes, the headers and the titles where the layout says, with the headers' captions.
     void placePanes(const MainLayout::Controls& c);
-    void continueLoad();
-    void restorePlacement();
     void fitFrameToPlacement();
-    Settings::Placement currentPlacement() const;
-    void shutdown();
 
     MainServices s_;
     // The placement read at start-up and the window's place and size it gave (frame position, client
@@ -229,5 +219,4 @@ private:
     std::vector<QPointer<QWidget>> openWindows_;
     bool loaded_ = false;
     bool painted_ = false;
-    bool shutDown_ = false;
 };

@@ -5,6 +5,7 @@
 #include "PromptRecorder.h"
 #include "mail/MessageForwarder.h"
 #include "app/NewMessageCheck.h"
+#include "app/ProgramLifecycle.h"
 #include "settings/Settings.h"
 #include "settings/SettingsFormat.h"
 #include "channels/Favorites.h"
@@ -48,6 +49,7 @@ struct Start final : CardObjects<FakeClock> {
     Channels channels{store, clock};
     MessageList messageList{channels, store, queue, prompts};
     std::unique_ptr<frmMain> window;
+    std::unique_ptr<ProgramLifecycle> lifecycle;
 
     Start() { makeCard(); }
     // A start against a settings file that outlives it, for runs one after another.
@@ -58,16 +60,19 @@ struct Start final : CardObjects<FakeClock> {
         label.open(QIODevice::WriteOnly);
         label.write("QVTXCARDVOL\n");
     }
-    void makeWindow() {
-        window = std::make_unique<frmMain>(
-            MainServices{settings, card, queue, store, clock, prompts, end, instance, channels, messageList});
+    // The window and the sequences around it, as the program builds them; `lock` stands in for the
+    // start's own lock.
+    void makeWindow(InstanceLock* lock = nullptr) {
+        window = std::make_unique<frmMain>(MainServices{settings, clock, prompts, channels, messageList});
+        lifecycle = std::make_unique<ProgramLifecycle>(ProgramLifecycle::Parts{
+            lock ? *lock : instance, prompts, end, card, queue, settings, store, channels, messageList, *window});
     }
     // The start-up to its end: false when it ended early.
     bool load() {
-        if (!window->load())
+        if (!lifecycle->start())
             return false;
         EXPECT_TRUE(settleQueue(queue));
-        return window->isLoaded();
+        return lifecycle->isStarted();
     }
     QSettings reopened() const { return QSettings(settingsPath, SettingsFormat::format()); }
 };
@@ -254,8 +259,8 @@ TEST(Startup, ReadsTheCardAndStoresEverythingAtExit) {
         }
     } noSound;
     NewMessageCheck check(s.queue, s.store, s.settings, s.clock, noForwarding, noSound, {});
-    QObject::connect(s.window.get(), &frmMain::cardFirstRead, &check, &NewMessageCheck::rememberCard);
-    QObject::connect(s.window.get(), &frmMain::started, &check, &NewMessageCheck::start);
+    QObject::connect(s.lifecycle.get(), &ProgramLifecycle::cardFirstRead, &check, &NewMessageCheck::rememberCard);
+    QObject::connect(s.lifecycle.get(), &ProgramLifecycle::started, &check, &NewMessageCheck::start);
     ASSERT_TRUE(s.load());
     EXPECT_TRUE(s.prompts.shown.empty());
     EXPECT_EQ(s.store.MessageCount, 3);
@@ -511,13 +516,11 @@ TEST(Startup, ALockThatCannotBeMadeIsNoOtherCopy) {
     s.drives.map('D', s.cardPath);
     LockFileInstanceLock unmakeable(dir.filePath(QStringLiteral("gone/vorlix.lock")));
     StderrCapture err;
-    frmMain window(MainServices{s.settings, s.card, s.queue, s.store, s.clock, s.prompts, s.end, unmakeable, s.channels,
-                                s.messageList});
-    EXPECT_TRUE(window.load());
-    EXPECT_TRUE(settleQueue(s.queue));
+    s.makeWindow(&unmakeable);
+    EXPECT_TRUE(s.load());
     EXPECT_TRUE(s.prompts.shown.empty());
     EXPECT_FALSE(s.end.ended());
-    window.close();
+    s.window->close();
 }
 
 // One start and exit against `conf`; the four placement keys it leaves, and the window's outer size

@@ -24,6 +24,7 @@ MainWindowRig::~MainWindowRig() {
     inform.reset();
     if (window)
         window->close();
+    lifecycle.reset();
     window.reset();
     QDir::setCurrent(previousFolder);
 }
@@ -42,9 +43,10 @@ void MainWindowRig::writeIndex(const QString& text) {
 }
 
 void MainWindowRig::start() {
-    window = std::make_unique<frmMain>(MainServices{settings, card.card, card.queue, card.store, card.clock,
-                                                    card.prompts, card.end, instance, channels, messageList,
-                                                    printer, urls, maps});
+    window = std::make_unique<frmMain>(
+        MainServices{settings, card.clock, card.prompts, channels, messageList, printer, urls, maps});
+    lifecycle = std::make_unique<ProgramLifecycle>(ProgramLifecycle::Parts{
+        instance, card.prompts, card.end, card.card, card.queue, settings, card.store, channels, messageList, *window});
     inform = std::make_unique<frmInform>(window.get());
     check = std::make_unique<NewMessageCheck>(
         card.queue, card.store, settings, card.clock, forwarder, sound,
@@ -53,13 +55,13 @@ void MainWindowRig::start() {
                                  [this] { window->showDateAndTime(); }});
     // Wired as the application wires them.
     QObject::connect(window.get(), &frmMain::checkRequested, check.get(), &NewMessageCheck::CheckNewMessages);
-    QObject::connect(window.get(), &frmMain::cardFirstRead, check.get(), &NewMessageCheck::rememberCard);
-    QObject::connect(window.get(), &frmMain::started, check.get(), &NewMessageCheck::start);
-    QObject::connect(window.get(), &frmMain::closing, check.get(), &NewMessageCheck::stop);
+    QObject::connect(lifecycle.get(), &ProgramLifecycle::cardFirstRead, check.get(), &NewMessageCheck::rememberCard);
+    QObject::connect(lifecycle.get(), &ProgramLifecycle::started, check.get(), &NewMessageCheck::start);
+    QObject::connect(lifecycle.get(), &ProgramLifecycle::stopping, check.get(), &NewMessageCheck::stop);
     window->registerWindow(inform.get());
-    ASSERT_TRUE(window->load());
+    ASSERT_TRUE(lifecycle->start());
     ASSERT_TRUE(card.settle());
-    ASSERT_TRUE(window->isLoaded());
+    ASSERT_TRUE(lifecycle->isStarted());
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     // The first paint builds the tree.

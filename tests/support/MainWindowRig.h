@@ -3,6 +3,7 @@
 #include "SimCardRig.h"
 #include "mail/MessageForwarder.h"
 #include "app/NewMessageCheck.h"
+#include "app/ProgramLifecycle.h"
 #include "settings/Settings.h"
 #include "app/frmInform.h"
 #include "channels/Channels.h"
@@ -95,6 +96,7 @@ struct MainWindowRig {
     UrlLauncher* urls = nullptr;
     MapAutomation* maps = nullptr;
     std::unique_ptr<frmMain> window;
+    std::unique_ptr<ProgramLifecycle> lifecycle;
     std::unique_ptr<frmInform> inform;
     std::unique_ptr<NewMessageCheck> check;
 };
