@@ -3,6 +3,7 @@
 #include "mail/MessageForwarder.h"
 #include "app/NewMessageCheck.h"
 #include "app/ProgramLifecycle.h"
+#include "app/ProgramOptions.h"
 #include "settings/Settings.h"
 #include "settings/SettingsFormat.h"
 #include "app/frmInform.h"
@@ -17,11 +18,13 @@
 #include "platform/DesktopKeyring.h"
 #include "mail/MailSettings.h"
 #include "channels/Channels.h"
+#include "mainwindow/BringForward.h"
 #include "mainwindow/frmMain.h"
 #include "platform/Clock.h"
 #include "platform/InstanceLock.h"
 #include "platform/ProgramEnd.h"
 #include "platform/Sound.h"
+#include "platform/TerminationSignals.h"
 #include "platform/VolumeLabels.h"
 #include "channels/MessageList.h"
 #include "store/MessageStore.h"
@@ -53,6 +56,7 @@ struct Application::Parts {
     MessageBoxNotices notices;
     ImmediateProgramEnd programEnd;
     LockFileInstanceLock instance;
+    TerminationSignals terminationSignals;
     MessageStore messages{commands, labels, prompts, programEnd};
     Channels channels{messages, clock};
     MessageList messageList{channels, messages, commands, prompts};
@@ -133,9 +137,25 @@ Application::Application() : parts_(std::make_unique<Parts>()) {
 
 Application::~Application() = default;
 
+// The program ends through its shutdown however it is asked to: SIGTERM, SIGINT or SIGHUP, or the
+// session's end (a logout), which quits the application. The shutdown runs once.
+void Application::connectProgramEnd() {
+    frmMain* window = &parts_->window;
+    parts_->instance.whenAskedToComeForward([window] { bringForward(window); });
+    ProgramLifecycle* lifecycle = &parts_->lifecycle;
+    QObject::connect(&parts_->terminationSignals, &TerminationSignals::endRequested, lifecycle, [lifecycle] {
+        lifecycle->shutdown();
+        QCoreApplication::quit();
+    });
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, lifecycle, [lifecycle] { lifecycle->shutdown(); });
+}
+
 bool Application::start() {
+    connectProgramEnd();
     if (!parts_->lifecycle.start())
         return false;
+    // A folder where the data files cannot be made is said once; the program goes on without them.
+    warnWhenFolderUnwritable(parts_->prompts);
     // The options are read now: the login's password is asked of the keyring.
     parts_->mailPassword.load(parts_->settings.MailUser, parts_->settings.Server);
     return true;

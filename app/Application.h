@@ -11,6 +11,8 @@ public:
     bool start();
 
 private:
+    void connectProgramEnd();
+
     struct Parts;
     std::unique_ptr<Parts> parts_;
 };

@@ -22,8 +22,9 @@ ProgramLifecycle::ProgramLifecycle(Parts parts, QObject* parent) : QObject(paren
 bool ProgramLifecycle::start() {
     // 1. One copy of the program at a time.
     if (!p_.instance.acquire()) {
-        p_.prompts.show(QStringLiteral("既に起動しています"), QStringLiteral("Vorlix"), Prompts::Icon::None,
-                        Prompts::Buttons::Ok);
+        p_.prompts.show(p_.instance.refusal(), QStringLiteral("Vorlix"), Prompts::Icon::None, Prompts::Buttons::Ok);
+        // Once the box is answered, the running copy's window is the active one.
+        p_.instance.bringRunningForward();
         p_.programEnd.endNow();
         return false;
     }

@@ -1,9 +1,17 @@
 #include "app/Application.h"
+#include "app/ProgramOptions.h"
 
 #include <QApplication>
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    // --help and --version answer before anything needs a display.
+    QStringList given;
+    for (int i = 0; i < argc; ++i)
+        given << QString::fromLocal8Bit(argv[i]);
+    ProgramOptions options;
+    if (const std::optional<int> status = ProgramOptions::parse(given, false, options))
+        return *status;
 #if !defined(_WIN32) && !defined(__APPLE__)
     // Without a display Qt would abort; say how to start the program instead.
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
@@ -16,8 +24,17 @@ int main(int argc, char** argv) {
     }
 #endif
     QApplication app(argc, argv);
+    // The display's own options are gone now; what is left must be the program's.
+    options = {};
+    if (const std::optional<int> status = ProgramOptions::parse(QCoreApplication::arguments(), true, options))
+        return *status;
+    if (const std::optional<QString> why = enterDataFolder(options.folder)) {
+        std::fprintf(stderr, "vorlix: %s\n", qPrintable(*why));
+        return 2;
+    }
     QApplication::setOrganizationName(QStringLiteral("Vorlix"));
     QApplication::setApplicationName(QStringLiteral("Vorlix"));
+    QApplication::setApplicationVersion(QStringLiteral(VORLIX_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.vorlix.Vorlix")); // its menu entry and icon
     installJapaneseTranslations();
     installProgramStyle();

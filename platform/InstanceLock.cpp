@@ -1,6 +1,9 @@
 #include "platform/InstanceLock.h"
 
+#include "platform/InstanceChannel.h"
+
 #include <QDir>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QStandardPaths>
 #include <cstdio>
@@ -22,13 +25,13 @@ bool LockFileInstanceLock::acquire() {
     // because of its age, so a long run keeps its lock and a crashed one does not block.
     lock_->setStaleLockTime(0);
     if (lock_->tryLock(0))
-        return true;
+        return listen();
     if (lock_->error() == QLockFile::LockFailedError) {
         qint64 pid = 0;
         QString host, app;
         // A lock file that names no process (cut short, garbage) is not another copy either.
         if (lock_->getLockInfo(&pid, &host, &app) && pid <= 0 && lock_->removeStaleLockFile())
-            return lock_->tryLock(0);
+            return lock_->tryLock(0) ? listen() : false;
         // Held by a process that runs: another copy.
         return false;
     }
@@ -41,4 +44,34 @@ bool LockFileInstanceLock::acquire() {
                  qPrintable(QDir::toNativeSeparators(path_)), qPrintable(why));
     lock_.reset();
     return true;
+}
+
+QString LockFileInstanceLock::dataFolder() const {
+    return QFileInfo(folder_.isEmpty() ? QDir::currentPath() : folder_).canonicalFilePath();
+}
+
+// The copy that holds the lock answers the next starts beside it. Without the socket a second
+// start still shows its box; only the window does not come forward.
+bool LockFileInstanceLock::listen() {
+    channel_ = std::make_unique<InstanceChannel>(InstanceChannel::socketBeside(path_));
+    QObject::connect(channel_.get(), &InstanceChannel::comeForwardRequested, channel_.get(), [this] {
+        if (comeForward_)
+            comeForward_();
+    });
+    if (!channel_->listen(dataFolder()))
+        std::fprintf(stderr, "vorlix: no socket could be made beside %s; a second start cannot bring this "
+                             "window forward\n",
+                     qPrintable(QDir::toNativeSeparators(path_)));
+    return true;
+}
+
+QString LockFileInstanceLock::refusal() const {
+    const QString running = InstanceChannel::askFolder(InstanceChannel::socketBeside(path_)).value_or(QString());
+    if (running.isEmpty() || running == dataFolder())
+        return InstanceLock::refusal();
+    return InstanceLock::refusal() + QStringLiteral("\nデータのフォルダ %1 で実行中です。").arg(QDir::toNativeSeparators(running));
+}
+
+void LockFileInstanceLock::bringRunningForward() {
+    InstanceChannel::askToComeForward(InstanceChannel::socketBeside(path_));
 }

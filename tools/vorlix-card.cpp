@@ -6,6 +6,7 @@
 //   vorlix-card demo DIR
 //   vorlix-card list DIR
 //   vorlix-card feed DIR [--accept FILE]
+//   vorlix-card COMMAND --help, vorlix-card --version
 //
 // A failure prints one line on stderr, changes nothing and ends with a non-zero status: 1 when the
 // card or the text refuses, 2 for arguments that are not understood.
@@ -44,7 +45,40 @@ const char* const kUsage =
     "       vorlix-card page DIR [--call A|B|C] [--at \"YYYY-MM-DD HH:MM\"] TEXT\n"
     "       vorlix-card demo DIR\n"
     "       vorlix-card list DIR\n"
-    "       vorlix-card feed DIR [--accept FILE]   (pager decoder lines on standard input)\n";
+    "       vorlix-card feed DIR [--accept FILE]   (pager decoder lines on standard input)\n"
+    "       vorlix-card COMMAND --help\n"
+    "       vorlix-card --version\n";
+
+// Each command's own usage, for COMMAND --help.
+struct CommandUsage {
+    const char* command;
+    const char* usage;
+};
+const CommandUsage kCommandUsage[] = {
+    {"init", "usage: vorlix-card init DIR\n"
+             "Makes DIR a simulated card with no messages (DIR is made when missing); refuses a card.\n"},
+    {"page", "usage: vorlix-card page DIR [--call A|B|C] [--at \"YYYY-MM-DD HH:MM\"] TEXT\n"
+             "The card in DIR receives one page. --call sets the call type (default A), --at the time\n"
+             "(default now). TEXT is at most 100 bytes in code page 932; -- ends the options.\n"},
+    {"demo", "usage: vorlix-card demo DIR\n"
+             "Makes DIR a card holding a day of sample messages.\n"},
+    {"list", "usage: vorlix-card list DIR\n"
+             "Prints the card's MESSAGE.DAT as the program's list shows it, oldest first.\n"},
+    {"feed", "usage: vorlix-card feed DIR [--accept FILE]\n"
+             "Pages the card with every message a pager decoder prints on standard input, until the\n"
+             "input ends or SIGINT or SIGTERM; --accept names the accept file (default DIR/feed.conf).\n"},
+};
+
+// "--help" or "-h" among a command's arguments, before a "--".
+bool asksForHelp(const std::vector<QString>& args) {
+    for (const QString& a : args) {
+        if (a == u"--")
+            return false;
+        if (a == u"--help" || a == u"-h")
+            return true;
+    }
+    return false;
+}
 
 int failWith(int status, const std::string& message) {
     std::fprintf(stderr, "vorlix-card: %s\n", message.c_str());
@@ -305,6 +339,15 @@ int main(int argc, char** argv) {
         return failWith(kBadArguments, "no command; try vorlix-card --help");
     const QString command = args.front();
     args.erase(args.begin());
+    if (command == u"--version" || command == u"-v") {
+        std::fputs("vorlix-card " VORLIX_VERSION "\n", stdout);
+        return 0;
+    }
+    for (const CommandUsage& c : kCommandUsage)
+        if (command == QLatin1StringView(c.command) && asksForHelp(args)) {
+            std::fputs(c.usage, stdout);
+            return 0;
+        }
     if (command == u"init")
         return runInit(args);
     if (command == u"page")
