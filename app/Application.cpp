@@ -21,6 +21,7 @@
 #include "mainwindow/BringForward.h"
 #include "mainwindow/frmMain.h"
 #include "platform/Clock.h"
+#include "platform/FolderDialogChooser.h"
 #include "platform/InstanceLock.h"
 #include "platform/ProgramEnd.h"
 #include "platform/Sound.h"
@@ -57,6 +58,8 @@ struct Application::Parts {
     ImmediateProgramEnd programEnd;
     LockFileInstanceLock instance;
     TerminationSignals terminationSignals;
+    // The missing-card box's 「フォルダを選ぶ…」.
+    FolderDialogChooser folderChooser;
     MessageStore messages{commands, labels, prompts, programEnd};
     Channels channels{messages, clock};
     MessageList messageList{channels, messages, commands, prompts};
@@ -97,6 +100,7 @@ struct Application::Parts {
 Application::Application() : parts_(std::make_unique<Parts>()) {
     parts_->prompts.setParent(&parts_->window);
     parts_->notices.setParent(&parts_->window);
+    parts_->messages.offerFolderChoice(parts_->folderChooser, parts_->labels);
     NewMessageCheck* check = &parts_->newMessages;
     QObject::connect(&parts_->window, &frmMain::checkRequested, check, &NewMessageCheck::CheckNewMessages);
     ProgramLifecycle* lifecycle = &parts_->lifecycle;

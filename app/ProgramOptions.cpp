@@ -9,6 +9,8 @@
 #include <QTemporaryFile>
 #include <cstdio>
 
+// The build gives the project's version; a compile outside the build (the sources' check for
+// Windows) takes the current one.
 #ifndef VORLIX_VERSION
 #define VORLIX_VERSION "1.0"
 #endif
@@ -52,6 +54,8 @@ int refuse(const QString& why) {
 
 } // namespace
 
+QString ProgramOptions::version() { return QStringLiteral(VORLIX_VERSION); }
+
 QString ProgramOptions::helpText() {
     QCommandLineParser parser;
     setUp(parser);
@@ -73,7 +77,7 @@ std::optional<int> ProgramOptions::parse(const QStringList& arguments, bool stri
         return 0;
     }
     if (parser.isSet(kVersion)) {
-        printOut(QStringLiteral("vorlix " VORLIX_VERSION "\n"));
+        printOut(QStringLiteral("vorlix %1\n").arg(version()));
         return 0;
     }
     if (!parsed) {

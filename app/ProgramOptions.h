@@ -21,6 +21,9 @@ struct ProgramOptions {
     // $XDG_DATA_HOME/vorlix, else ~/.local/share/vorlix.
     static QString userDataFolder();
 
+    // The program's version, "1.0".
+    static QString version();
+
     // The help text, as --help prints it.
     static QString helpText();
 };

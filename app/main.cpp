@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     }
     QApplication::setOrganizationName(QStringLiteral("Vorlix"));
     QApplication::setApplicationName(QStringLiteral("Vorlix"));
-    QApplication::setApplicationVersion(QStringLiteral(VORLIX_VERSION));
+    QApplication::setApplicationVersion(ProgramOptions::version());
     QGuiApplication::setDesktopFileName(QStringLiteral("org.vorlix.Vorlix")); // its menu entry and icon
     installJapaneseTranslations();
     installProgramStyle();

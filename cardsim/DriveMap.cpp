@@ -3,6 +3,7 @@
 #include "FileBytes.h"
 #include "SimCard.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <system_error>
@@ -84,34 +85,17 @@ fs::path canonicalOrEmpty(const fs::path& p) {
     return ec ? fs::path() : c;
 }
 
-struct Mount {
-    std::string device; // major:minor
-    std::string source;
-};
-
 // The mount whose mount point is `folder` and whose root is the root of its filesystem; the last
 // such line wins, since a later mount hides an earlier one on the same point.
-std::optional<Mount> findMount(const fs::path& folder, std::string_view mountInfo) {
-    std::optional<Mount> found;
-    while (!mountInfo.empty()) {
-        const std::size_t lineEnd = mountInfo.find('\n');
-        const std::string_view line = mountInfo.substr(0, lineEnd);
-        mountInfo = lineEnd == std::string_view::npos ? std::string_view() : mountInfo.substr(lineEnd + 1);
-        const std::vector<std::string_view> f = wordsOf(line);
-        // id, parent, major:minor, root, mount point, options, optional fields..., "-", type, source, ...
-        std::size_t dash = 6;
-        while (dash < f.size() && f[dash] != "-")
-            ++dash;
-        if (f.size() < 5 || dash + 2 >= f.size())
-            continue;
-        if (unescapeMountPath(f[3]) != "/" || fs::path(unescapeMountPath(f[4])) != folder)
-            continue;
-        found = Mount{std::string(f[2]), unescapeMountPath(f[dash + 2])};
-    }
+std::optional<MountEntry> findMount(const fs::path& folder, std::string_view mountInfo) {
+    std::optional<MountEntry> found;
+    for (MountEntry& m : parseMountInfo(mountInfo))
+        if (m.root == "/" && m.mountPoint == folder)
+            found = std::move(m);
     return found;
 }
 
-bool sameDevice(const fs::path& labelLink, const Mount& mount) {
+bool sameDevice(const fs::path& labelLink, const MountEntry& mount) {
 #ifndef _WIN32
     struct stat st {};
     unsigned major = 0, minor = 0;
@@ -130,7 +114,69 @@ bool sameDevice(const fs::path& labelLink, const Mount& mount) {
     return !target.empty() && target == canonicalOrEmpty(mount.source);
 }
 
+// Filesystems whose roots are never a card: the kernel's own, and those of other machines, where
+// looking for a label file could wait on the network (or, for autofs, mount something).
+bool neverACard(std::string_view type) {
+    static constexpr std::string_view kTypes[] = {
+        "proc",    "sysfs",     "devpts",     "devtmpfs", "cgroup",    "cgroup2",    "mqueue",   "debugfs",
+        "tracefs", "securityfs", "pstore",    "bpf",      "configfs",  "fusectl",    "hugetlbfs", "autofs",
+        "binfmt_misc", "efivarfs", "nsfs",    "rpc_pipefs", "selinuxfs", "nfs",      "nfs4",     "cifs",
+        "smb3",    "smbfs",     "ncpfs",      "afs",      "ceph",      "glusterfs",  "9p",       "davfs",
+        "overlay", "squashfs"};
+    for (std::string_view t : kTypes)
+        if (type == t)
+            return true;
+    // FUSE filesystems other than those on a local block device (sshfs, rclone, ...) are remote.
+    return type.starts_with("fuse.") || type == "fuse";
+}
+
 } // namespace
+
+std::vector<MountEntry> parseMountInfo(std::string_view mountInfo) {
+    std::vector<MountEntry> entries;
+    while (!mountInfo.empty()) {
+        const std::size_t lineEnd = mountInfo.find('\n');
+        const std::string_view line = mountInfo.substr(0, lineEnd);
+        mountInfo = lineEnd == std::string_view::npos ? std::string_view() : mountInfo.substr(lineEnd + 1);
+        const std::vector<std::string_view> f = wordsOf(line);
+        // id, parent, major:minor, root, mount point, options, optional fields..., "-", type, source, ...
+        std::size_t dash = 6;
+        while (dash < f.size() && f[dash] != "-")
+            ++dash;
+        if (f.size() < 5 || dash + 2 >= f.size())
+            continue;
+        entries.push_back(MountEntry{std::string(f[2]), unescapeMountPath(f[3]), fs::path(unescapeMountPath(f[4])),
+                                     unescapeMountPath(f[dash + 1]), unescapeMountPath(f[dash + 2])});
+    }
+    return entries;
+}
+
+std::vector<fs::path> labelledMounts(std::string_view mountInfo, const fs::path& byLabelFolder,
+                                     std::string_view label) {
+    std::vector<fs::path> found;
+    const std::vector<MountEntry> entries = parseMountInfo(mountInfo);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const MountEntry& m = entries[i];
+        // A point mounted over again shows only its last filesystem, whose line comes later.
+        const bool hidden = std::any_of(entries.begin() + static_cast<std::ptrdiff_t>(i) + 1, entries.end(),
+                                        [&](const MountEntry& later) { return later.mountPoint == m.mountPoint; });
+        if (hidden || neverACard(m.type) || m.mountPoint.empty() || !m.mountPoint.is_absolute())
+            continue;
+        std::optional<std::string> l;
+        if (m.root == "/")
+            l = mountedVolumeLabel(m.mountPoint, mountInfo, byLabelFolder);
+        if (!l)
+            if (std::optional<std::string> text = readTextFile(m.mountPoint / ".volumelabel")) {
+                std::string line = text->substr(0, text->find('\n'));
+                if (!line.empty() && line.back() == '\r')
+                    line.pop_back();
+                l = line;
+            }
+        if (l && *l == label)
+            found.push_back(m.mountPoint);
+    }
+    return found;
+}
 
 DriveMap parseDriveMap(std::string_view mapping) {
     DriveMap map;
@@ -161,7 +207,7 @@ std::optional<std::string> mountedVolumeLabel(const fs::path& folder, std::strin
     const fs::path canonical = canonicalOrEmpty(folder);
     if (canonical.empty())
         return std::nullopt;
-    const std::optional<Mount> mount = findMount(canonical, mountInfo);
+    const std::optional<MountEntry> mount = findMount(canonical, mountInfo);
     if (!mount)
         return std::nullopt;
     std::error_code ec;

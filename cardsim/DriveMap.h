@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cardsim {
 
@@ -31,6 +32,24 @@ std::optional<std::string> volumeLabel(const std::filesystem::path& folder);
 // filesystem has no label.
 std::optional<std::string> mountedVolumeLabel(const std::filesystem::path& folder, std::string_view mountInfo,
                                               const std::filesystem::path& byLabelFolder);
+
+// One line of a mount table in the form of /proc/self/mountinfo, its paths unescaped.
+struct MountEntry {
+    std::string device; // major:minor
+    std::string root;   // the folder of the filesystem mounted here ("/": all of it)
+    std::filesystem::path mountPoint;
+    std::string type;
+    std::string source;
+};
+std::vector<MountEntry> parseMountInfo(std::string_view mountInfo);
+
+// The mount points of a mount table whose volume carries `label`, in the table's order: the
+// filesystem's label where `byLabelFolder` names it, otherwise the first line of the .volumelabel
+// file in the mount point. The kernel's own filesystems and those of other machines are not looked
+// at (a label file on a network share could keep the start waiting).
+std::vector<std::filesystem::path> labelledMounts(std::string_view mountInfo,
+                                                  const std::filesystem::path& byLabelFolder,
+                                                  std::string_view label);
 
 // The first letter in the order D to I whose label is exactly "QVTXCARDVOL"; nothing when none.
 std::optional<std::filesystem::path> findCardFolder(const DriveMap& drives);

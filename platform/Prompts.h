@@ -6,8 +6,9 @@
 class Prompts {
 public:
     enum class Icon { None, Information, Exclamation, Question, Critical };
-    enum class Buttons { Ok, OkCancel };
-    enum class Answer { Ok, Cancel };
+    // OkChooseFolder: OK and 「フォルダを選ぶ…」, which answers ChooseFolder.
+    enum class Buttons { Ok, OkCancel, OkChooseFolder };
+    enum class Answer { Ok, Cancel, ChooseFolder };
 
     virtual ~Prompts() = default;
     virtual Answer show(const QString& text, const QString& caption, Icon icon, Buttons buttons) = 0;

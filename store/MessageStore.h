@@ -8,6 +8,7 @@
 #include <vector>
 
 class CardCommandQueue;
+class CardFolderChooser;
 class VolumeLabels;
 class Prompts;
 class ProgramEnd;
@@ -25,6 +26,10 @@ public:
     // card's volume reads as a card without messages.
     bool LoadCardMessages(std::function<void()> then = {});
 
+    // The missing-card box also offers 「フォルダを選ぶ…」: the chooser asks for the folder and `labels`
+    // (the labels the store reads) takes it when its label is the card's.
+    void offerFolderChoice(CardFolderChooser& chooser, VolumeLabels& labels);
+
     // Reads a MESSAGE.DAT image into the table (the parsing step of LoadCardMessages).
     void loadFromBytes(QByteArrayView file);
 
@@ -37,5 +42,7 @@ private:
     const VolumeLabels& labels_;
     Prompts& prompts_;
     ProgramEnd& end_;
+    CardFolderChooser* chooser_ = nullptr;
+    VolumeLabels* adoptingLabels_ = nullptr;
     DecodedSlots decoded_; // the slots' texts as the last reading decoded them
 };

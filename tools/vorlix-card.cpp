@@ -11,6 +11,7 @@
 // A failure prints one line on stderr, changes nothing and ends with a non-zero status: 1 when the
 // card or the text refuses, 2 for arguments that are not understood.
 
+#include "app/ProgramOptions.h"
 #include "cardsim/SimCard.h"
 #include "platform/Clock.h"
 #include "store/CardFile.h"
@@ -340,7 +341,7 @@ int main(int argc, char** argv) {
     const QString command = args.front();
     args.erase(args.begin());
     if (command == u"--version" || command == u"-v") {
-        std::fputs("vorlix-card " VORLIX_VERSION "\n", stdout);
+        printUtf8(QStringLiteral("vorlix-card ") + ProgramOptions::version());
         return 0;
     }
     for (const CommandUsage& c : kCommandUsage)

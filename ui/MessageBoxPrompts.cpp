@@ -1,6 +1,7 @@
 #include "ui/MessageBoxPrompts.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 
 Prompts::Answer MessageBoxPrompts::show(const QString& text, const QString& caption, Icon icon, Buttons buttons) {
     QMessageBox box(parent_);
@@ -13,11 +14,19 @@ Prompts::Answer MessageBoxPrompts::show(const QString& text, const QString& capt
     case Icon::Question: box.setIcon(QMessageBox::Question); break;
     case Icon::Critical: box.setIcon(QMessageBox::Critical); break;
     }
+    QPushButton* chooseFolder = nullptr;
     if (buttons == Buttons::OkCancel) {
         box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
         box.setDefaultButton(QMessageBox::Ok);
     } else {
         box.setStandardButtons(QMessageBox::Ok);
     }
-    return box.exec() == QMessageBox::Ok ? Answer::Ok : Answer::Cancel;
+    if (buttons == Buttons::OkChooseFolder) {
+        chooseFolder = box.addButton(QStringLiteral("フォルダを選ぶ…"), QMessageBox::ActionRole);
+        box.setDefaultButton(QMessageBox::Ok);
+    }
+    const int result = box.exec();
+    if (chooseFolder && box.clickedButton() == chooseFolder)
+        return Answer::ChooseFolder;
+    return result == QMessageBox::Ok ? Answer::Ok : Answer::Cancel;
 }

@@ -121,6 +121,36 @@ TEST_F(MountedLabelTest, NoLabelUnlessTheFolderIsTheRootOfALabelledMount) {
                   std::nullopt)
             << c.name;
 }
+TEST_F(MountedLabelTest, TheCardIsFoundAmongTheMountedVolumes) {
+    // Mount points with a label file in their root, and one for each way a volume can be no card.
+    for (const char* point : {"tmpcard", "nfs", "sshfs", "other", "over", "sub"})
+        fs::create_directories(root_ / "mnt" / point);
+    for (const char* point : {"tmpcard", "nfs", "sshfs", "over", "sub"})
+        writeFile(root_ / "mnt" / point / ".volumelabel", "QVTXCARDVOL\n");
+    writeFile(root_ / "mnt" / "other" / ".volumelabel", "OTHER\n");
+    const std::string mnt = (root_ / "mnt").string();
+    const std::string sdb1 = (root_ / "dev" / "sdb1").string();
+    const std::string table =
+        "22 1 0:21 / /proc rw,nosuid - proc proc rw\n"
+        "23 1 0:22 / /sys rw - sysfs sysfs rw\n" +
+        // the card's vfat volume, named by its filesystem label; its folder has a blank
+        mountLine(30, "/", mnt + "/my card", sdb1) +
+        // a label file on a local filesystem
+        "31 1 0:40 / " + mnt + "/tmpcard rw - tmpfs tmpfs rw\n" +
+        // label files on other machines' volumes are not read
+        "32 1 0:41 / " + mnt + "/nfs rw - nfs4 server:/export rw\n" +
+        "33 1 0:42 / " + mnt + "/sshfs rw - fuse.sshfs u@host: rw\n" +
+        "34 1 0:43 / " + mnt + "/other rw - ext4 /dev/sdd1 rw\n" +
+        // a card's point mounted over by another filesystem
+        "35 1 0:44 / " + mnt + "/over rw - vfat /dev/sde1 rw\n" + "36 1 0:45 / " + mnt +
+        "/over rw - autofs systemd-1 rw\n" +
+        // a bound subfolder carrying a label file
+        "37 1 8:3 /srv/card " + mnt + "/sub rw - ext4 /dev/sda3 rw\n" + "38 1 8:17 / " + mnt + "/cut\n";
+    const std::vector<fs::path> found = cardsim::labelledMounts(table, root_ / "by-label", "QVTXCARDVOL");
+    const std::vector<fs::path> expected = {root_ / "mnt" / "my card", root_ / "mnt" / "tmpcard", root_ / "mnt" / "sub"};
+    EXPECT_EQ(found, expected);
+    EXPECT_TRUE(cardsim::labelledMounts(table, root_ / "by-label", "NOSUCHLABEL").empty());
+}
 #endif
 
 TEST(FindCardFolder, FirstLetterWithTheExactLabelWins) {
