@@ -1,11 +1,11 @@
 # Debian 12 packages the build, the program and the tests need. Sourced by run.sh and test.sh.
 VORLIX_BUILD_PACKAGES="build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools \
-qt6-translations-l10n qt6-svg-dev libgl-dev libcanberra-dev qtkeychain-qt6-dev"
+qt6-translations-l10n qt6-svg-dev libgl-dev libcanberra-dev qtkeychain-qt6-dev libmosquitto-dev"
 VORLIX_RUN_PACKAGES="qt6-qpa-plugins libcanberra0 sound-theme-freedesktop fonts-ipafont-gothic fonts-ipafont-mincho \
 fonts-motoya-l-maruberi xvfb xauth"
 VORLIX_TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev g++-mingw-w64-i686 binutils-mingw-w64-i686 poppler-utils \
 multimon-ng sox clang libclang-rt-14-dev python3-pyatspi at-spi2-core dbus-daemon xdg-utils python3-aiosmtpd openssl gnome-keyring dbus \
-openbox xdotool x11-utils tzdata"
+openbox xdotool x11-utils tzdata mosquitto mosquitto-clients"
 # Making and checking the Debian packages.
 VORLIX_PACKAGE_PACKAGES="dpkg-dev file lintian desktop-file-utils appstream"
 

@@ -1,0 +1,90 @@
+#include "push/WebhookDelivery.h"
+
+#include "platform/Clock.h"
+#include "push/PushModule.h"
+#include "push/PushTemplate.h"
+
+#include <QLocale>
+#include <QTimeZone>
+#include <QTimer>
+
+WebhookDelivery::WebhookDelivery(WebhookTarget target, QString token, const Clock& clock, QObject* parent)
+    : PushTarget(parent), target_(std::move(target)), token_(std::move(token)), clock_(clock) {
+}
+
+WebhookDelivery::~WebhookDelivery() = default;
+
+HttpRequest WebhookDelivery::requestFor(const WebhookTarget& target, const QString& token, const PageFields& page) {
+    HttpRequest r;
+    r.url = target.url;
+    r.method = target.method.toLatin1();
+    for (const auto& [name, value] : target.headers)
+        r.headers.append({name.toLatin1(), value.toUtf8()});
+    // The token from the keyring, unless the rule names its own Authorization.
+    if (!token.isEmpty() && target.header(QStringLiteral("Authorization")).isEmpty())
+        r.headers.append({"Authorization", "Bearer " + token.toUtf8()});
+    r.body = pushtemplate::fill(target.body, page,
+                                target.jsonBody() ? pushtemplate::Escape::Json : pushtemplate::Escape::None)
+                 .toUtf8();
+    return r;
+}
+
+namespace {
+
+// Retry-After: a number of seconds, or an HTTP date.
+QDateTime retryAfter(const QByteArray& value, const QDateTime& now) {
+    const QByteArray v = value.trimmed();
+    if (v.isEmpty())
+        return {};
+    bool ok = false;
+    const qint64 seconds = v.toLongLong(&ok);
+    if (ok)
+        return seconds > 0 ? now.addSecs(std::min<qint64>(seconds, 7 * 24 * 3600)) : QDateTime();
+    QDateTime at = QLocale::c().toDateTime(QString::fromLatin1(v).chopped(v.endsWith(" GMT") ? 4 : 0),
+                                           QStringLiteral("ddd, dd MMM yyyy hh:mm:ss"));
+    at.setTimeZone(QTimeZone::utc());
+    return at.isValid() && at > now ? at : QDateTime();
+}
+
+QString replyText(const HttpReply& reply) {
+    QString text = QStringLiteral("HTTP %1").arg(reply.status);
+    const QString body = QString::fromUtf8(reply.body).simplified().left(200);
+    if (!body.isEmpty())
+        text += QStringLiteral(" ") + body;
+    return text;
+}
+
+} // namespace
+
+PushOutcome WebhookDelivery::outcomeOf(const HttpReply& reply, const QDateTime& now) {
+    const int s = reply.status;
+    if (s == 0)
+        return {PushOutcome::Kind::Retry, reply.error, {}};
+    if (s >= 200 && s < 300)
+        return {PushOutcome::Kind::Delivered, replyText(reply), {}};
+    if (s == 408 || s == 429)
+        return {PushOutcome::Kind::Retry, replyText(reply), retryAfter(reply.retryAfter, now)};
+    if (s >= 500)
+        return {PushOutcome::Kind::Retry, replyText(reply), retryAfter(reply.retryAfter, now)};
+    // Any other 4xx, and a redirect (the URL is to be mended): asking again brings the same answer.
+    return {PushOutcome::Kind::Refused, replyText(reply), {}};
+}
+
+void WebhookDelivery::attempt(const PageFields& page) {
+    if (!call_)
+        call_ = openHttpCall();
+    if (!call_) {
+        QTimer::singleShot(0, this, [this] {
+            emit finished({PushOutcome::Kind::Retry, QStringLiteral("the push module cannot be loaded"), {}});
+        });
+        return;
+    }
+    call_->start(
+        requestFor(target_, token_, page), [this] { emit handedOver(); },
+        [this](const HttpReply& reply) { emit finished(outcomeOf(reply, clock_.now())); });
+}
+
+void WebhookDelivery::abort() {
+    if (call_)
+        call_->abort();
+}
