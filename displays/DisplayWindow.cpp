@@ -5,7 +5,9 @@
 #include "ui/PictureBox.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QTimer>
+#include <QWindow>
 
 DisplayWindow::DisplayWindow(ExternalDisplays& displays, const QString& caption, const QColor& designedColor)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -35,6 +37,10 @@ DisplayWindow::DisplayWindow(ExternalDisplays& displays, const QString& caption,
 }
 
 bool DisplayWindow::eventFilter(QObject* watched, QEvent* event) {
+    // A window framed by the desktop where it stands (the frame put around it, not it moved into
+    // the frame) is not moved; its exposure after framing says the frame is known.
+    if (watched == windowHandle() && event->type() == QEvent::Expose)
+        fitFrameToOuter();
     // A click on the surface toggles the timer. The second press of a double-click arrives as the
     // double-click alone and is no click of its own, so a double-click toggles once.
     if (watched == Picture1 && event->type() == QEvent::MouseButtonPress) {
@@ -56,4 +62,44 @@ void DisplayWindow::applyColorSetting() {
 void DisplayWindow::closeEvent(QCloseEvent* event) {
     Timer1->stop();
     event->accept();
+}
+
+// Escape closes the window, as its close box does: the large ones cover the screen and stay on top.
+void DisplayWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void DisplayWindow::placeOuter(const QRect& outer) {
+    outer_ = outer;
+    const QMargins margins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    setGeometry(outer.marginsRemoved(margins));
+    fitPending_ = margins.isNull();
+}
+
+// The desktop reports the frame it gave the window when it has framed the window and moved it
+// inside the frame (X11), or by the time the window is shown.
+void DisplayWindow::fitFrameToOuter() {
+    if (!fitPending_ || !windowHandle())
+        return;
+    const QMargins margins = windowHandle()->frameMargins();
+    if (margins.isNull())
+        return;
+    fitPending_ = false;
+    setGeometry(outer_.marginsRemoved(margins));
+}
+
+void DisplayWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (QWindow* window = windowHandle())
+        window->installEventFilter(this);
+    fitFrameToOuter();
+}
+
+void DisplayWindow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    fitFrameToOuter();
 }

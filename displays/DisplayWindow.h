@@ -35,7 +35,22 @@ protected:
     void applyColorSetting();
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+
+    // Places the window so that its outer rectangle, frame included, is `outer` (pixels), as the
+    // design places it. The frame is known only once the desktop has framed the window (on X11
+    // after it is mapped, the frame is none before): until then the window takes the whole
+    // rectangle, and it is placed again, inside its frame, as soon as the frame is known.
+    void placeOuter(const QRect& outer);
 
     ExternalDisplays& displays_;
     QColor foreColor_;
+
+private:
+    void fitFrameToOuter();
+
+    QRect outer_;
+    bool fitPending_ = false;
 };

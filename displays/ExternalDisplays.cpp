@@ -51,8 +51,11 @@ qint16 ExternalDisplays::speed(qint16 mediumInterval) {
     return std::clamp<qint16>(mediumInterval, 0, 100);
 }
 
+// The boards were designed on a timer that never fired more often than about every 16 ms, so the
+// fastest speeds (101 - speed below 16) ran at that pace: the formula stays, bounded below by one
+// frame, which also keeps the text readable and the board's cost small.
 int ExternalDisplays::boardInterval(qint16 mediumInterval) {
-    return 101 - speed(mediumInterval);
+    return std::max(kShortestTick, 101 - speed(mediumInterval));
 }
 
 int ExternalDisplays::panelInterval(qint16 mediumInterval) {

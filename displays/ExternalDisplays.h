@@ -40,9 +40,11 @@ public:
     std::optional<quint32> textColor() const;
 
     // "Medium_Interval" is a speed from 0 to 100; a value outside is taken as the nearer end, so that
-    // every interval stays between 1 and 6060 milliseconds.
+    // every interval stays between kShortestTick and 6060 milliseconds.
     static qint16 speed(qint16 mediumInterval);
-    // The boards tick every 101 - speed ms, the panels every 6060 - 60 x speed ms.
+    // The boards tick every 101 - speed ms, the panels every 6060 - 60 x speed ms, and neither more
+    // often than once a frame (kShortestTick).
+    static constexpr int kShortestTick = 16;
     static int boardInterval(qint16 mediumInterval);
     static int panelInterval(qint16 mediumInterval);
     int boardInterval() const;

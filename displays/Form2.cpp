@@ -25,7 +25,5 @@ void Form2::placeWindow() {
         ScrollBoard::smallBoardPlacement(twips::fromPixels(area.width()), twips::fromPixels(area.height()),
                                          ScrollBoard::kSmallBoardDesignedHeight);
     // The placement is of the outer window; the frame the desktop adds is taken off the client.
-    const QSize frame = frameGeometry().size() - size();
-    move(area.left() + twips::toPixels(place.left), area.top() + twips::toPixels(place.top));
-    resize(twips::toPixels(place.width) - frame.width(), twips::toPixels(place.height) - frame.height());
+    placeOuter(twips::rect(place.left, place.top, place.width, place.height).translated(area.topLeft()));
 }

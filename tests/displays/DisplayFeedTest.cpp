@@ -103,7 +103,8 @@ TEST(DisplaySettings, ColourAndSpeed) {
         qint16 mediumInterval;
         int board;
         int panel;
-    } speeds[] = {{0, 101, 6060}, {50, 51, 3060}, {100, 1, 60}, {-20, 101, 6060}, {250, 1, 60}};
+    } speeds[] = {{0, 101, 6060}, {50, 51, 3060}, {84, 17, 1020}, {85, 16, 960},
+                  {86, 16, 900}, {100, 16, 60},   {-20, 101, 6060}, {250, 16, 60}};
     for (const auto& s : speeds) {
         EXPECT_EQ(ExternalDisplays::boardInterval(s.mediumInterval), s.board) << s.mediumInterval;
         EXPECT_EQ(ExternalDisplays::panelInterval(s.mediumInterval), s.panel) << s.mediumInterval;

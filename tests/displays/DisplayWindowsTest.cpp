@@ -166,8 +166,8 @@ TEST(DisplayWindows, EachWindowAsDesigned) {
         bool onTop;
         int interval; // at "Medium_Interval" 100
     } windows[] = {
-        {Form::SmallBoard, "Form2", QStringLiteral("電光ボード"), true, 1},
-        {Form::LargeBoard, "Form4", QStringLiteral("電光ボード"), true, 1},
+        {Form::SmallBoard, "Form2", QStringLiteral("電光ボード"), true, 16},
+        {Form::LargeBoard, "Form4", QStringLiteral("電光ボード"), true, 16},
         {Form::SmallPanel, "Form6", QStringLiteral("掲示板"), false, 60},
         {Form::LargePanel, "Form1", QStringLiteral("掲示板"), true, 60},
     };
@@ -195,6 +195,16 @@ TEST(DisplayWindows, EachWindowAsDesigned) {
         EXPECT_FALSE(d->Timer1->isActive());
         QTest::mouseClick(d->Picture1, Qt::LeftButton);
         EXPECT_TRUE(d->Timer1->isActive());
+
+        // Escape closes it, as the close box does; with a shift key it is no close.
+        QPointer<DisplayWindow> open = d;
+        QTest::keyClick(d, Qt::Key_Escape, Qt::ShiftModifier);
+        settle();
+        ASSERT_FALSE(open.isNull());
+        QTest::keyClick(d, Qt::Key_Escape);
+        settle();
+        EXPECT_TRUE(open.isNull());
+        EXPECT_EQ(p.displays().current(), nullptr);
     }
 }
 
@@ -287,11 +297,12 @@ TEST(DisplayWindows, ColorGivesTheTextColourAndAnyOtherValueTheDesignedOne) {
 // Three messages of 1, 4 and 9 characters: the width of what a panel shows tells which is on view.
 const QStringList kThree{QStringLiteral("ccccccccc"), QStringLiteral("bbbb"), QStringLiteral("a")};
 
-TEST(DisplayWindows, TheSmallPanelShowsTheNewestAtEveryRepaintThenTheCycle) {
+// Its first paint shows the newest; what an uncover shows is tested under a window manager, which
+// sends the exposure that the offscreen platform never does.
+TEST(DisplayWindows, TheSmallPanelShowsTheNewestFirstThenTheCycle) {
     Program p(kThree);
     auto* panel = openStopped<Form6>(p, Form::SmallPanel);
     ASSERT_TRUE(panel);
-    const auto shown = [&] { return shownWidth(*panel); };
     const std::vector<int> widths = widthsOverTicks(*panel, 8); // message 1 drawn by the first paint
     // 1, 2, 3, 3 (cycle over), 1, 2, 3, 3, 1
     EXPECT_GT(widths[0], 0);
@@ -300,16 +311,6 @@ TEST(DisplayWindows, TheSmallPanelShowsTheNewestAtEveryRepaintThenTheCycle) {
     const std::vector<int> expected{widths[0], widths[1], widths[2], widths[2], widths[0],
                                     widths[1], widths[2], widths[2], widths[0]};
     EXPECT_EQ(widths, expected);
-
-    // A repaint of the window shows the newest message again, whichever was on view.
-    tick(*panel);
-    ASSERT_EQ(shown(), widths[1]);
-    panel->repaint();
-    EXPECT_EQ(shown(), widths[0]);
-    // ... in the colour "Color" has at that moment.
-    p.settings.Color = QStringLiteral("GREEN");
-    panel->repaint();
-    EXPECT_TRUE(drawsIn(*panel->Picture1, QColor(0, 255, 0)));
 }
 
 // Desktops whose colours differ between the active window and the others: a click on the small
