@@ -1,0 +1,666 @@
+#include "history/HistoryArchive.h"
+
+#include "history/SearchFold.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QLoggingCategory>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <limits>
+
+Q_LOGGING_CATEGORY(lcHistory, "vorlix.history")
+
+namespace {
+
+// "VRLX": marks a file as this program's archive; any other SQLite file is foreign.
+constexpr int kApplicationId = 0x56524C58;
+// The archive's layout. The text index holds texts as fold() makes them: a change of the folding
+// is a new version, whose opening rebuilds the index.
+constexpr int kSchemaVersion = 1;
+
+constexpr char kSchema[] = R"sql(
+CREATE TABLE folders(id INTEGER PRIMARY KEY, path TEXT NOT NULL UNIQUE);
+CREATE TABLE pages(
+  id INTEGER PRIMARY KEY,
+  minute INTEGER NOT NULL,
+  number INTEGER NOT NULL,
+  call INTEGER NOT NULL,
+  state INTEGER NOT NULL,
+  on_card INTEGER NOT NULL,
+  first_read INTEGER NOT NULL,
+  folder INTEGER NOT NULL,
+  text TEXT NOT NULL);
+CREATE INDEX pages_key ON pages(minute, number);
+CREATE INDEX pages_on_card ON pages(folder) WHERE on_card = 1;
+CREATE VIRTUAL TABLE search USING fts5(body, content='', detail=none, tokenize='trigram case_sensitive 1');
+CREATE TABLE meta(key TEXT PRIMARY KEY, value) WITHOUT ROWID;
+)sql";
+
+QString fromUtf8(const unsigned char* text, int bytes) {
+    return QString::fromUtf8(reinterpret_cast<const char*>(text), bytes);
+}
+
+// vx_contains(text, words): whether every word of `words` (folded words, one per line) occurs in the
+// folded text. The words are split once per statement and kept with it.
+void containsFunction(sqlite3_context* context, int, sqlite3_value** args) {
+    auto* words = static_cast<QStringList*>(sqlite3_get_auxdata(context, 1));
+    if (!words) {
+        const auto* raw = static_cast<const char16_t*>(sqlite3_value_text16(args[1]));
+        const int bytes = sqlite3_value_bytes16(args[1]);
+        const QString joined = raw ? QString(reinterpret_cast<const QChar*>(raw), bytes / 2) : QString();
+        auto* split = new QStringList(joined.split(u'\n', Qt::SkipEmptyParts));
+        sqlite3_set_auxdata(context, 1, split, [](void* p) { delete static_cast<QStringList*>(p); });
+        words = static_cast<QStringList*>(sqlite3_get_auxdata(context, 1));
+        if (!words) { // SQLite could not keep it and has deleted it already
+            sqlite3_result_error_nomem(context);
+            return;
+        }
+    }
+    if (words->isEmpty()) {
+        sqlite3_result_int(context, 1);
+        return;
+    }
+    const auto* text = static_cast<const char16_t*>(sqlite3_value_text16(args[0]));
+    const int bytes = sqlite3_value_bytes16(args[0]);
+    sqlite3_result_int(context,
+                       text && searchfold::containsAll(QStringView(text, bytes / 2), *words) ? 1 : 0);
+}
+
+// The text index's query for the words of three characters or more: of each word the trigrams at
+// every third character and its last trigram, all of which a text that holds the word holds.
+// Each trigram goes in as a quoted string (a quote doubled), so no character of a word is read as
+// query syntax. Empty when no word is that long. The scan of vx_contains then takes exactly the
+// texts that hold every word.
+QString trigramQuery(const QStringList& words) {
+    QStringList parts;
+    for (const QString& word : words) {
+        const QList<uint> chars = word.toUcs4();
+        if (chars.size() < 3)
+            continue;
+        auto add = [&](qsizetype at) {
+            QString trigram = QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData() + at), 3);
+            trigram.replace(u'"', QStringLiteral("\"\""));
+            const QString quoted = u'"' + trigram + u'"';
+            if (!parts.contains(quoted))
+                parts.append(quoted);
+        };
+        for (qsizetype at = 0; at + 3 <= chars.size(); at += 3)
+            add(at);
+        add(chars.size() - 3);
+    }
+    return parts.join(QStringLiteral(" AND "));
+}
+
+// The SQL of a search, made only from the fixed fragments below; every value is a parameter:
+// ?1 trigram query, ?2 words, ?3 lowest id, ?4 highest id, ?5 first minute, ?6 last minute,
+// ?7 call type (0 any), ?8 state filter, ?9 limit.
+QByteArray searchSql(bool indexed, bool counting) {
+    QByteArray select = counting ? "SELECT count(*)"
+                                 : "SELECT p.id, p.minute, p.number, p.call, p.state, p.on_card, p.first_read, "
+                                   "f.path, p.text";
+    QByteArray filters = " AND vx_contains(p.text, ?2) AND p.minute BETWEEN ?5 AND ?6"
+                         " AND (?7 = 0 OR p.call = ?7)"
+                         " AND CASE ?8 WHEN 1 THEN p.state = 0 WHEN 2 THEN p.state NOT IN (0, 64, 192)"
+                         " WHEN 3 THEN p.state IN (64, 192) WHEN 4 THEN p.on_card = 0 ELSE 1 END";
+    QByteArray from = counting ? "" : " JOIN folders f ON f.id = p.folder";
+    QByteArray sql;
+    if (indexed)
+        sql = select + " FROM search JOIN pages p ON p.id = search.rowid" + from +
+              " WHERE search MATCH ?1 AND search.rowid BETWEEN ?3 AND ?4" + filters;
+    else
+        sql = select + " FROM pages p" + from + " WHERE p.id BETWEEN ?3 AND ?4" + filters;
+    if (!counting)
+        sql += indexed ? " ORDER BY search.rowid DESC LIMIT ?9" : " ORDER BY p.id DESC LIMIT ?9";
+    return sql;
+}
+
+} // namespace
+
+// A prepared statement kept with the connection, reset before each use.
+struct HistoryArchive::Statement {
+    sqlite3_stmt* stmt = nullptr;
+    ~Statement() { sqlite3_finalize(stmt); }
+    Statement& reset() {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        return *this;
+    }
+    Statement& bind(int i, qint64 v) {
+        sqlite3_bind_int64(stmt, i, v);
+        return *this;
+    }
+    Statement& bind(int i, const QString& v) {
+        sqlite3_bind_text16(stmt, i, v.utf16(), static_cast<int>(v.size() * 2), SQLITE_TRANSIENT);
+        return *this;
+    }
+    int step() { return sqlite3_step(stmt); }
+    qint64 integer(int column) const { return sqlite3_column_int64(stmt, column); }
+    QString text(int column) const {
+        return fromUtf8(sqlite3_column_text(stmt, column), sqlite3_column_bytes(stmt, column));
+    }
+};
+
+HistoryArchive::HistoryArchive() = default;
+HistoryArchive::~HistoryArchive() { close(); }
+
+void HistoryArchive::close() {
+    statements_.clear();
+    onCard_.clear();
+    if (db_) {
+        open_ = nullptr;
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+    }
+}
+
+HistoryArchive::Status HistoryArchive::statusOf(int code) const {
+    switch (code & 0xFF) {
+    case SQLITE_OK:
+    case SQLITE_DONE:
+    case SQLITE_ROW:
+        return Status::Ok;
+    case SQLITE_FULL:
+        return Status::DiskFull;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return Status::Damaged;
+    case SQLITE_INTERRUPT:
+        return Status::Interrupted;
+    default:
+        return Status::Failed;
+    }
+}
+
+QString HistoryArchive::lastError() const {
+    return db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString();
+}
+
+bool HistoryArchive::exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+HistoryArchive::Statement& HistoryArchive::statement(int slot, const char* sql) {
+    if (statements_.size() <= static_cast<size_t>(slot))
+        statements_.resize(slot + 1);
+    auto& s = statements_[slot];
+    if (!s) {
+        s = std::make_unique<Statement>();
+        if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &s->stmt, nullptr) != SQLITE_OK)
+            qCWarning(lcHistory) << "cannot prepare" << sql << lastError();
+    }
+    return s->reset();
+}
+
+HistoryArchive::Opened HistoryArchive::open(const QString& path) {
+    Opened opened = openConnection(path, true);
+    if (opened.status != Status::Damaged)
+        return opened;
+    // Not an archive of ours, or damaged: keep it aside under a name of its own, start a new one.
+    close();
+    const QString aside =
+        path + QStringLiteral(".damaged-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    if (!QFile::rename(path, aside)) {
+        opened.status = Status::Failed;
+        opened.error = QStringLiteral("cannot rename %1").arg(path);
+        return opened;
+    }
+    for (const char* journal : {"-wal", "-shm", "-journal"}) {
+        const QString from = path + QLatin1StringView(journal);
+        if (QFile::exists(from) && !QFile::rename(from, aside + QLatin1StringView(journal)))
+            QFile::remove(from);
+    }
+    Opened fresh = openConnection(path, true);
+    fresh.movedAside = aside;
+    return fresh;
+}
+
+HistoryArchive::Opened HistoryArchive::openForReading(const QString& path) { return openConnection(path, false); }
+
+HistoryArchive::Opened HistoryArchive::openConnection(const QString& path, bool forWriting) {
+    close();
+    Opened opened;
+    path_ = path;
+    const QFileInfo info(path);
+    // The program replaces only regular files: a symbolic link, a FIFO or a device is not opened.
+    if (info.exists() && (info.isSymLink() || !info.isFile())) {
+        opened.status = forWriting ? Status::Damaged : Status::Failed;
+        opened.error = QStringLiteral("not a regular file");
+        return opened;
+    }
+    const bool existed = info.exists() && info.size() > 0;
+    const int flags = (forWriting ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READWRITE) |
+                      SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
+    const QByteArray file = QFile::encodeName(path);
+    int rc = sqlite3_open_v2(file.constData(), &db_, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        opened.status = statusOf(rc) == Status::Damaged ? Status::Damaged : Status::Failed;
+        opened.error = lastError();
+        close();
+        return opened;
+    }
+    open_ = db_;
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, 5000);
+    sqlite3_create_function_v2(db_, "vx_contains", 2, SQLITE_UTF16 | SQLITE_DETERMINISTIC, nullptr,
+                               containsFunction, nullptr, nullptr, nullptr);
+    if (!forWriting) {
+        exec("PRAGMA query_only = 1");
+        opened.status = checkSchema() ? Status::Ok : Status::Failed;
+        if (opened.status != Status::Ok)
+            opened.error = lastError();
+        return opened;
+    }
+    // WAL: readers go on while a reading is recorded, and a commit writes only what changed. NORMAL
+    // syncs at checkpoints: a power cut can lose the last readings (the card still holds them, and
+    // the next reading records them again) but never damages the file.
+    char* mode = nullptr;
+    rc = sqlite3_exec(
+        db_, "PRAGMA journal_mode = WAL", [](void* out, int, char** values, char**) {
+            *static_cast<char**>(out) = sqlite3_mprintf("%s", values[0] ? values[0] : "");
+            return 0;
+        },
+        &mode, nullptr);
+    const bool wal = mode && qstrcmp(mode, "wal") == 0;
+    sqlite3_free(mode);
+    if (rc != SQLITE_OK) {
+        opened.status = statusOf(rc) == Status::Damaged ? Status::Damaged : Status::Failed;
+        opened.error = lastError();
+        if (opened.status == Status::Failed && existed)
+            opened.status = Status::Damaged;
+        return opened;
+    }
+    if (!wal)
+        qCWarning(lcHistory) << "the archive is not in WAL mode";
+    exec("PRAGMA synchronous = NORMAL");
+    sqlite3_stmt* probe = nullptr;
+    rc = sqlite3_prepare_v2(db_, "SELECT count(*) FROM sqlite_schema", -1, &probe, nullptr);
+    qint64 objects = 0;
+    if (rc == SQLITE_OK && (rc = sqlite3_step(probe)) == SQLITE_ROW)
+        objects = sqlite3_column_int64(probe, 0);
+    sqlite3_finalize(probe);
+    if (rc != SQLITE_ROW) {
+        opened.status = Status::Damaged;
+        opened.error = lastError();
+        return opened;
+    }
+    if (objects == 0) {
+        if (!createSchema()) {
+            opened.status = statusOf(sqlite3_errcode(db_)) == Status::DiskFull ? Status::DiskFull : Status::Failed;
+            opened.error = lastError();
+            return opened;
+        }
+        opened.created = true;
+    } else if (!checkSchema()) {
+        opened.status = Status::Damaged;
+        opened.error = lastError().isEmpty() ? QStringLiteral("not an archive of this program") : lastError();
+        return opened;
+    }
+    opened.status = Status::Ok;
+    return opened;
+}
+
+bool HistoryArchive::createSchema() {
+    if (!exec("BEGIN IMMEDIATE"))
+        return false;
+    const QByteArray pragmas = "PRAGMA application_id = " + QByteArray::number(kApplicationId) +
+                               "; PRAGMA user_version = " + QByteArray::number(kSchemaVersion) + ";";
+    if (!exec(kSchema) || !exec(pragmas.constData()) || !exec("COMMIT")) {
+        exec("ROLLBACK");
+        return false;
+    }
+    return true;
+}
+
+bool HistoryArchive::checkSchema() {
+    sqlite3_stmt* s = nullptr;
+    bool ok = false;
+    if (sqlite3_prepare_v2(db_, "SELECT (SELECT application_id FROM pragma_application_id),"
+                                " (SELECT user_version FROM pragma_user_version),"
+                                " (SELECT count(*) FROM sqlite_schema WHERE name IN ('pages', 'folders', 'search', 'meta'))",
+                           -1, &s, nullptr) == SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW)
+        ok = sqlite3_column_int(s, 0) == kApplicationId && sqlite3_column_int(s, 1) == kSchemaVersion &&
+             sqlite3_column_int(s, 2) == 4;
+    sqlite3_finalize(s);
+    // A damaged index or table shows at its first page: read one of each.
+    if (ok)
+        ok = exec("SELECT count(*) FROM (SELECT id FROM pages ORDER BY id DESC LIMIT 1)") &&
+             exec("SELECT count(*) FROM (SELECT rowid FROM search('\"aaa\"') LIMIT 1)");
+    return ok;
+}
+
+qint64 HistoryArchive::folderId(const QString& folder) {
+    Statement& find = statement(0, "SELECT id FROM folders WHERE path = ?1");
+    find.bind(1, folder);
+    if (find.step() == SQLITE_ROW)
+        return find.integer(0);
+    Statement& add = statement(1, "INSERT INTO folders(path) VALUES (?1)");
+    add.bind(1, folder);
+    if (add.step() != SQLITE_DONE)
+        return -1;
+    return sqlite3_last_insert_rowid(db_);
+}
+
+std::optional<qint64> HistoryArchive::newId(qint64 minute) {
+    const qint64 base = minute * kSlotsPerMinute;
+    Statement& last = statement(2, "SELECT max(id) FROM pages WHERE id BETWEEN ?1 AND ?2");
+    last.bind(1, base).bind(2, base + kSlotsPerMinute - 1);
+    if (last.step() != SQLITE_ROW)
+        return std::nullopt;
+    if (sqlite3_column_type(last.stmt, 0) == SQLITE_NULL)
+        return base;
+    const qint64 top = last.integer(0);
+    if (top < base + kSlotsPerMinute - 1)
+        return top + 1;
+    // The minute is full: the first free id after it.
+    Statement& above = statement(3, "SELECT id FROM pages WHERE id > ?1 ORDER BY id");
+    above.bind(1, top);
+    qint64 candidate = top + 1;
+    int rc;
+    while ((rc = above.step()) == SQLITE_ROW && above.integer(0) == candidate)
+        ++candidate;
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        return std::nullopt;
+    return candidate;
+}
+
+HistoryArchive::Recorded HistoryArchive::recordReading(const QString& folder, const std::vector<MessageRecord>& messages,
+                                                       qint64 readAt, std::optional<qint64> oldestMinute) {
+    return record(folder, messages, readAt, oldestMinute, true);
+}
+
+HistoryArchive::Recorded HistoryArchive::importPages(const QString& folder, const std::vector<MessageRecord>& messages,
+                                                     qint64 readAt) {
+    return record(folder, messages, readAt, std::nullopt, false);
+}
+
+HistoryArchive::Recorded HistoryArchive::record(const QString& folder, const std::vector<MessageRecord>& messages,
+                                                qint64 readAt, std::optional<qint64> oldestMinute, bool reading) {
+    Recorded result;
+    if (!db_) {
+        result.status = Status::Failed;
+        return result;
+    }
+    auto fail = [&](int rc) {
+        result.status = statusOf(rc);
+        if (result.status == Status::Ok)
+            result.status = Status::Failed;
+        result.error = lastError();
+        exec("ROLLBACK");
+        return result;
+    };
+
+    // The pages of this reading that the archive keeps: those within the retention, each once.
+    std::vector<std::pair<Key, const MessageRecord*>> pages;
+    pages.reserve(messages.size());
+    {
+        QSet<Key> seen;
+        // Oldest first, so that the pages of one minute take their ids in the order they arrived.
+        for (auto m = messages.rbegin(); m != messages.rend(); ++m) {
+            Key key{pageMinute(*m), m->MessageNumber, m->trimmedText()};
+            if ((oldestMinute && key.minute < *oldestMinute) || seen.contains(key))
+                continue;
+            seen.insert(key);
+            pages.emplace_back(std::move(key), &*m);
+        }
+    }
+
+    // What the last reading of this folder held; at the first reading of a run, from the archive.
+    QHash<Key, Known> before;
+    const bool knownFolder = onCard_.contains(folder);
+    if (reading && knownFolder) {
+        before = onCard_.value(folder);
+        // A reading that finds every page as the last one did writes nothing.
+        bool same = static_cast<qsizetype>(pages.size()) == before.size();
+        for (size_t i = 0; same && i < pages.size(); ++i) {
+            const auto it = before.constFind(pages[i].first);
+            same = it != before.cend() && it->state == pages[i].second->State;
+        }
+        if (same)
+            return result;
+    }
+
+    int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        return fail(rc);
+    const qint64 folderKey = folderId(folder);
+    if (folderKey < 0)
+        return fail(sqlite3_errcode(db_));
+    if (reading && !knownFolder) {
+        Statement& held = statement(4, "SELECT id, minute, number, text, state FROM pages WHERE folder = ?1 AND on_card = 1");
+        held.bind(1, folderKey);
+        while ((rc = held.step()) == SQLITE_ROW)
+            before.insert(Key{held.integer(1), static_cast<qint32>(held.integer(2)), held.text(3)},
+                          Known{held.integer(0), static_cast<quint8>(held.integer(4))});
+        if (rc != SQLITE_DONE)
+            return fail(rc);
+    }
+
+    QHash<Key, Known> now;
+    now.reserve(static_cast<qsizetype>(pages.size()));
+    for (const auto& [key, m] : pages) {
+        if (const auto it = before.constFind(key); it != before.cend()) {
+            if (it->state != m->State) {
+                Statement& update = statement(5, "UPDATE pages SET state = ?2 WHERE id = ?1");
+                if (update.bind(1, it->id).bind(2, m->State).step() != SQLITE_DONE)
+                    return fail(sqlite3_errcode(db_));
+                ++result.changed;
+            }
+            now.insert(key, Known{it->id, m->State});
+            continue;
+        }
+        Statement& find =
+            statement(6, "SELECT id, state, on_card, folder FROM pages WHERE minute = ?1 AND number = ?2 AND text = ?3");
+        find.bind(1, key.minute).bind(2, key.number).bind(3, key.text);
+        rc = find.step();
+        if (rc == SQLITE_ROW) {
+            const qint64 id = find.integer(0);
+            const bool changed = reading && (find.integer(1) != m->State || find.integer(2) == 0 || find.integer(3) != folderKey);
+            if (changed) {
+                Statement& update = statement(7, "UPDATE pages SET state = ?2, on_card = 1, folder = ?3 WHERE id = ?1");
+                if (update.bind(1, id).bind(2, m->State).bind(3, folderKey).step() != SQLITE_DONE)
+                    return fail(sqlite3_errcode(db_));
+                ++result.changed;
+            }
+            now.insert(key, Known{id, m->State});
+            continue;
+        }
+        if (rc != SQLITE_DONE)
+            return fail(rc);
+        const std::optional<qint64> id = newId(key.minute);
+        if (!id)
+            return fail(sqlite3_errcode(db_));
+        Statement& insert = statement(8, "INSERT INTO pages(id, minute, number, call, state, on_card, first_read, folder, text)"
+                                         " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+        insert.bind(1, *id).bind(2, key.minute).bind(3, key.number).bind(4, m->CallType).bind(5, m->State);
+        insert.bind(6, reading ? 1 : 0).bind(7, readAt).bind(8, folderKey).bind(9, key.text);
+        if (insert.step() != SQLITE_DONE)
+            return fail(sqlite3_errcode(db_));
+        Statement& index = statement(9, "INSERT INTO search(rowid, body) VALUES (?1, ?2)");
+        if (index.bind(1, *id).bind(2, searchfold::fold(key.text)).step() != SQLITE_DONE)
+            return fail(sqlite3_errcode(db_));
+        ++result.added;
+        now.insert(key, Known{*id, m->State});
+    }
+    if (reading) {
+        // Pages the last reading held that this one does not: deleted from the card.
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            if (now.contains(it.key()))
+                continue;
+            Statement& gone = statement(10, "UPDATE pages SET on_card = 0 WHERE id = ?1");
+            if (gone.bind(1, it->id).step() != SQLITE_DONE)
+                return fail(sqlite3_errcode(db_));
+            ++result.changed;
+        }
+    }
+    rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        return fail(rc);
+    if (reading)
+        onCard_.insert(folder, std::move(now));
+    return result;
+}
+
+qint64 HistoryArchive::pruneBefore(qint64 minute) {
+    if (!db_)
+        return -1;
+    // In steps of a few thousand pages, so that the WAL stays small and a reading waits little.
+    qint64 removed = 0;
+    for (;;) {
+        if (!exec("BEGIN IMMEDIATE"))
+            return -1;
+        Statement& old = statement(11, "SELECT id, text FROM pages WHERE minute < ?1 ORDER BY minute LIMIT 2000");
+        old.bind(1, minute);
+        std::vector<std::pair<qint64, QString>> batch;
+        int rc;
+        while ((rc = old.step()) == SQLITE_ROW)
+            batch.emplace_back(old.integer(0), old.text(1));
+        bool ok = rc == SQLITE_DONE;
+        for (const auto& [id, text] : batch) {
+            if (!ok)
+                break;
+            // The text index is told which words leave with each page: the folded text it was given.
+            Statement& unindex = statement(12, "INSERT INTO search(search, rowid, body) VALUES ('delete', ?1, ?2)");
+            ok = unindex.bind(1, id).bind(2, searchfold::fold(text)).step() == SQLITE_DONE;
+            Statement& remove = statement(13, "DELETE FROM pages WHERE id = ?1");
+            ok = ok && remove.bind(1, id).step() == SQLITE_DONE;
+        }
+        if (!ok || !exec("COMMIT")) {
+            exec("ROLLBACK");
+            return -1;
+        }
+        removed += static_cast<qint64>(batch.size());
+        if (batch.size() < 2000)
+            break;
+    }
+    if (removed > 0)
+        for (auto& folder : onCard_)
+            folder.removeIf([minute](const QHash<Key, Known>::iterator& it) { return it.key().minute < minute; });
+    return removed;
+}
+
+std::optional<QDate> HistoryArchive::lastPruned() {
+    Statement& s = statement(14, "SELECT value FROM meta WHERE key = 'last_pruned'");
+    if (s.step() != SQLITE_ROW)
+        return std::nullopt;
+    const QDate day = QDate::fromString(s.text(0), Qt::ISODate);
+    return day.isValid() ? std::optional(day) : std::nullopt;
+}
+
+void HistoryArchive::setLastPruned(QDate day) {
+    Statement& s = statement(15, "INSERT OR REPLACE INTO meta(key, value) VALUES ('last_pruned', ?1)");
+    s.bind(1, day.toString(Qt::ISODate)).step();
+}
+
+namespace {
+struct Bounds {
+    qint64 lowId, highId, firstMinute, lastMinute;
+};
+
+Bounds boundsOf(const HistoryQuery& query, std::optional<qint64> beforeId) {
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+    Bounds b{std::numeric_limits<qint64>::min(), kMax, std::numeric_limits<qint64>::min(), kMax};
+    if (query.from) {
+        b.firstMinute = minuteOfDate(*query.from);
+        b.lowId = b.firstMinute * HistoryArchive::kSlotsPerMinute;
+    }
+    if (query.to) {
+        b.lastMinute = minuteOfDate(query.to->addDays(1)) - 1;
+        // A page of a full minute can lie among the ids of the minutes after it: a day's margin.
+        b.highId = (b.lastMinute + 1 + 1440) * HistoryArchive::kSlotsPerMinute;
+    }
+    if (beforeId)
+        b.highId = std::min(b.highId, *beforeId - 1);
+    return b;
+}
+} // namespace
+
+std::vector<HistoryPage> HistoryArchive::search(const HistoryQuery& query, int limit, std::optional<qint64> beforeId,
+                                                Status* status) {
+    std::vector<HistoryPage> pages;
+    bool ok = forEachLimited(query, limit, beforeId, [&](const HistoryPage& p) {
+        pages.push_back(p);
+        return true;
+    }, status);
+    if (!ok)
+        pages.clear();
+    return pages;
+}
+
+bool HistoryArchive::forEach(const HistoryQuery& query, const std::function<bool(const HistoryPage&)>& each) {
+    return forEachLimited(query, -1, std::nullopt, each, nullptr);
+}
+
+bool HistoryArchive::forEachLimited(const HistoryQuery& query, int limit, std::optional<qint64> beforeId,
+                                    const std::function<bool(const HistoryPage&)>& each, Status* status) {
+    if (status)
+        *status = Status::Failed;
+    if (!db_)
+        return false;
+    const QStringList words = searchfold::words(query.text);
+    const QString trigrams = trigramQuery(words);
+    const bool indexed = !trigrams.isEmpty();
+    const Bounds b = boundsOf(query, beforeId);
+    Statement& s = statement(indexed ? 16 : 17, searchSql(indexed, false).constData());
+    if (indexed)
+        s.bind(1, trigrams);
+    s.bind(2, words.join(u'\n')).bind(3, b.lowId).bind(4, b.highId).bind(5, b.firstMinute).bind(6, b.lastMinute);
+    s.bind(7, query.callType).bind(8, static_cast<qint64>(query.state)).bind(9, limit);
+    int rc;
+    while ((rc = s.step()) == SQLITE_ROW) {
+        HistoryPage p;
+        p.id = s.integer(0);
+        p.minute = s.integer(1);
+        p.number = static_cast<qint32>(s.integer(2));
+        p.callType = static_cast<quint8>(s.integer(3));
+        p.state = static_cast<quint8>(s.integer(4));
+        p.onCard = s.integer(5) != 0;
+        p.firstRead = s.integer(6);
+        p.folder = s.text(7);
+        p.text = s.text(8);
+        if (!each(p)) {
+            rc = SQLITE_DONE;
+            break;
+        }
+    }
+    s.reset();
+    if (status)
+        *status = statusOf(rc);
+    return rc == SQLITE_DONE;
+}
+
+std::optional<qint64> HistoryArchive::count(const HistoryQuery& query) {
+    if (!db_)
+        return std::nullopt;
+    const QStringList words = searchfold::words(query.text);
+    const QString trigrams = trigramQuery(words);
+    const bool indexed = !trigrams.isEmpty();
+    const Bounds b = boundsOf(query, std::nullopt);
+    Statement& s = statement(indexed ? 18 : 19, searchSql(indexed, true).constData());
+    if (indexed)
+        s.bind(1, trigrams);
+    s.bind(2, words.join(u'\n')).bind(3, b.lowId).bind(4, b.highId).bind(5, b.firstMinute).bind(6, b.lastMinute);
+    s.bind(7, query.callType).bind(8, static_cast<qint64>(query.state));
+    std::optional<qint64> n;
+    if (s.step() == SQLITE_ROW)
+        n = s.integer(0);
+    s.reset();
+    return n;
+}
+
+void HistoryArchive::interrupt() {
+    if (sqlite3* db = open_.load())
+        sqlite3_interrupt(db);
+}
+
+qint64 HistoryArchive::textBytes() {
+    Statement& s = statement(20, "SELECT total(length(CAST(text AS BLOB))) FROM pages");
+    return s.step() == SQLITE_ROW ? s.integer(0) : -1;
+}
+
+qint64 HistoryArchive::pageCount() {
+    Statement& s = statement(21, "SELECT count(*) FROM pages");
+    return s.step() == SQLITE_ROW ? s.integer(0) : -1;
+}

@@ -1,0 +1,122 @@
+#include "history/SearchFold.h"
+
+#include "text/Cp932.h"
+#include "text/FullWidth.h"
+
+#include <array>
+
+namespace searchfold {
+namespace {
+
+constexpr char16_t kFirstHalfWidthKana = 0xFF61;
+constexpr char16_t kLastHalfWidthKana = 0xFF9F;
+
+// One folded character per UTF-16 unit of the basic plane, and the half-width kana that merge with a
+// following sound mark (their voiced and semi-voiced forms, folded). Built once from the program's own
+// conversions, so the history folds exactly as the card's texts are written and read back.
+struct FoldTable {
+    std::array<char16_t, 0x10000> single{};
+    std::array<char16_t, kLastHalfWidthKana - kFirstHalfWidthKana + 1> voiced{};
+    std::array<char16_t, kLastHalfWidthKana - kFirstHalfWidthKana + 1> semiVoiced{};
+
+    FoldTable() {
+        for (char32_t u = 0; u < 0x10000; ++u)
+            single[u] = foldOne(static_cast<char16_t>(u));
+        for (char16_t k = kFirstHalfWidthKana; k <= kLastHalfWidthKana; ++k) {
+            voiced[k - kFirstHalfWidthKana] = mergedKana(k, u'\uFF9E');
+            semiVoiced[k - kFirstHalfWidthKana] = mergedKana(k, u'\uFF9F');
+        }
+    }
+
+    static char16_t foldOne(char16_t c) {
+        if (c >= 0xD800 && c <= 0xDFFF)
+            return c; // halves of a pair stay: code page 932 holds no character beyond the basic plane
+        if (c < 0x20 || c == 0x7F)
+            return u' ';
+        // The JIS form that code page 932 reads back (〜 becomes ～), then the half-width form of a
+        // full-width ASCII character and the full-width form of a half-width kana.
+        const QString readBack = cp932::readBackForm(QStringView(&c, 1));
+        char16_t d = readBack[0].unicode();
+        if (d >= 0xFF01 && d <= 0xFF5E)
+            d = static_cast<char16_t>(d - 0xFF01 + 0x21);
+        else if (d == 0x3000)
+            d = u' ';
+        else if (d >= kFirstHalfWidthKana && d <= kLastHalfWidthKana)
+            d = fullwidth::toFullWidth(QStringView(&d, 1))[0].unicode();
+        else if (d == 0xFFE0 || d == 0xFFE1 || d == 0xFFE2)
+            d = static_cast<char16_t>(d == 0xFFE0 ? 0xA2 : d == 0xFFE1 ? 0xA3 : 0xAC);
+        return QChar(d).toLower().unicode();
+    }
+
+    static char16_t mergedKana(char16_t kana, char16_t mark) {
+        const char16_t pair[2] = {kana, mark};
+        const QString wide = fullwidth::toFullWidth(QStringView(pair, 2));
+        // A merge gives one character; otherwise the kana and the spacing mark stay two.
+        return wide.size() == 1 ? QChar(wide[0]).toLower().unicode() : 0;
+    }
+};
+
+const FoldTable& table() {
+    static const FoldTable t;
+    return t;
+}
+
+bool isBlank(QChar c) { return c == u' ' || c == u'\u3000'; }
+
+} // namespace
+
+QString fold(QStringView text) {
+    QString out;
+    foldInto(text, out);
+    return out;
+}
+
+void foldInto(QStringView text, QString& out) {
+    const FoldTable& t = table();
+    out.resize(text.size());
+    char16_t* dst = reinterpret_cast<char16_t*>(out.data());
+    char16_t* const begin = dst;
+    const qsizetype n = text.size();
+    const char16_t* src = reinterpret_cast<const char16_t*>(text.data());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = src[i];
+        if (c >= kFirstHalfWidthKana && c <= kLastHalfWidthKana && i + 1 < n) {
+            const char16_t next = src[i + 1];
+            const auto& merged = next == 0xFF9E ? t.voiced : next == 0xFF9F ? t.semiVoiced : t.voiced;
+            if ((next == 0xFF9E || next == 0xFF9F) && merged[c - kFirstHalfWidthKana] != 0) {
+                *dst++ = merged[c - kFirstHalfWidthKana];
+                ++i;
+                continue;
+            }
+        }
+        *dst++ = t.single[c];
+    }
+    out.truncate(dst - begin);
+}
+
+QStringList words(QStringView search) {
+    QStringList result;
+    const QString folded = fold(search);
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= folded.size(); ++i) {
+        const bool blank = i == folded.size() || isBlank(folded[i]);
+        if (!blank && start < 0)
+            start = i;
+        else if (blank && start >= 0) {
+            result.append(folded.mid(start, i - start));
+            start = -1;
+        }
+    }
+    return result;
+}
+
+bool containsAll(QStringView text, const QStringList& foldedWords) {
+    thread_local QString folded;
+    foldInto(text, folded);
+    for (const QString& word : foldedWords)
+        if (!folded.contains(word))
+            return false;
+    return true;
+}
+
+} // namespace searchfold

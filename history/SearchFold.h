@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+// The form in which the history compares texts: what a user would call the same characters compare
+// equal. Half-width and full-width forms fold together (ＡＢＣ is ABC, ｶﾀｶﾅ and ｶﾞ are カタカナ and ガ),
+// case folds (ABC is abc, also for full-width and other cased letters), the characters input methods
+// type for the JIS forms code page 932 reads differently (〜 U+301C, − U+2212, — U+2014, ‖ U+2016,
+// ¢ £ ¬) fold with those forms (～ is ~ is 〜), the ideographic space is a blank, and control
+// characters (which no one can type into a search) become blanks. The card's texts are folded as
+// they are indexed and the user's words as they are searched for.
+namespace searchfold {
+
+QString fold(QStringView text);
+// The same into `out`, whose storage is reused (the scan of the texts folds one text per page).
+void foldInto(QStringView text, QString& out);
+
+// The words of a search: the folded text split at blanks (ASCII and ideographic); an empty list
+// when the text holds nothing but blanks.
+QStringList words(QStringView search);
+
+// Whether every word (each already folded) occurs in `text` once it is folded.
+bool containsAll(QStringView text, const QStringList& foldedWords);
+
+} // namespace searchfold

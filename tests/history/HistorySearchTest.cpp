@@ -1,0 +1,135 @@
+#include "HistoryFixtures.h"
+
+#include "history/SearchFold.h"
+
+namespace {
+
+QDateTime at(int day, int hour = 9) { return QDateTime(QDate(2026, 12, day), QTime(hour, 0)); }
+
+// One text per kind of character the search must fold or take literally.
+struct SearchFixture : ArchiveFixture {
+    SearchFixture() {
+        const QStringList texts{
+            QStringLiteral("東京駅で待つ"),
+            QStringLiteral("ＡＢＣ会議"),
+            QStringLiteral("abc meeting"),
+            QStringLiteral("ｶﾀｶﾅのﾃｽﾄ"),
+            QStringLiteral("カタカナ表記"),
+            QStringLiteral("100% OK_です"),
+            QStringLiteral("彼は\"NEAR\" AND OR * (x) と言った"),
+            QStringLiteral("波～ダッシュ"),
+            QStringLiteral("ｶﾞｽ点検"),
+            QStringLiteral("雨"),
+        };
+        std::vector<MessageRecord> card;
+        for (int i = 0; i < texts.size(); ++i) // newest first: the first text is the newest page
+            card.push_back(cardPage(100 - i, texts[i], at(20 - i)));
+        EXPECT_EQ(archive.recordReading(card_, card, 1).added, texts.size());
+    }
+    QString card_ = QStringLiteral("/card");
+};
+
+TEST(HistorySearch, FoldsWidthCaseAndTheWaveDashAndTakesEverythingElseLiterally) {
+    SearchFixture f;
+    const struct {
+        const char16_t* term;
+        QStringList found; // newest first
+    } cases[] = {
+        {u"東京駅", {QStringLiteral("東京駅で待つ")}},                 // three characters: the text index
+        {u"東京", {QStringLiteral("東京駅で待つ")}},                   // two: the scan
+        {u"駅", {QStringLiteral("東京駅で待つ")}},                     // one
+        {u"abc", {QStringLiteral("ＡＢＣ会議"), QStringLiteral("abc meeting")}},
+        {u"ＡＢＣ", {QStringLiteral("ＡＢＣ会議"), QStringLiteral("abc meeting")}},
+        {u"aBc会議", {QStringLiteral("ＡＢＣ会議")}},
+        {u"Ab", {QStringLiteral("ＡＢＣ会議"), QStringLiteral("abc meeting")}},
+        {u"カタカナ", {QStringLiteral("ｶﾀｶﾅのﾃｽﾄ"), QStringLiteral("カタカナ表記")}},
+        {u"ｶﾀｶﾅ", {QStringLiteral("ｶﾀｶﾅのﾃｽﾄ"), QStringLiteral("カタカナ表記")}},
+        {u"ナ", {QStringLiteral("ｶﾀｶﾅのﾃｽﾄ"), QStringLiteral("カタカナ表記")}},
+        {u"ガス", {QStringLiteral("ｶﾞｽ点検")}},
+        {u"ｶﾞｽ点", {QStringLiteral("ｶﾞｽ点検")}},
+        {u"〜ダッ", {QStringLiteral("波～ダッシュ")}},   // the wave dash as input methods type it
+        {u"~", {QStringLiteral("波～ダッシュ")}},
+        {u"%", {QStringLiteral("100% OK_です")}},
+        {u"_", {QStringLiteral("100% OK_です")}},
+        {u"0% ok_", {QStringLiteral("100% OK_です")}}, // two words, both must occur
+        {u"%_", {}},
+        {u"\"NEAR\"", {QStringLiteral("彼は\"NEAR\" AND OR * (x) と言った")}},
+        {u"AND OR", {QStringLiteral("彼は\"NEAR\" AND OR * (x) と言った")}},
+        {u"* (x)", {QStringLiteral("彼は\"NEAR\" AND OR * (x) と言った")}},
+        {u"\"", {QStringLiteral("彼は\"NEAR\" AND OR * (x) と言った")}},
+        {u"'; DROP TABLE pages; --", {}},
+        {u"東京 雨", {}},
+        {u"待つ　東京", {QStringLiteral("東京駅で待つ")}}, // words split at an ideographic space too
+        {u"存在しない", {}},
+        {u"ない", {}},
+    };
+    for (const auto& c : cases) {
+        const QString term = QString::fromUtf16(c.term);
+        EXPECT_EQ(f.texts(HistoryQuery{.text = term}), c.found) << term.toStdString();
+        EXPECT_EQ(f.archive.count(HistoryQuery{.text = term}), c.found.size()) << term.toStdString();
+    }
+    // Blanks alone find every page, and the archive is still whole after all of the above.
+    EXPECT_EQ(f.all(HistoryQuery{.text = QStringLiteral("  　")}).size(), 10u);
+}
+
+TEST(HistorySearch, DateRangeCallTypeAndStateCombine) {
+    ArchiveFixture f;
+    std::vector<MessageRecord> card{
+        cardPage(5, QStringLiteral("五 会議"), at(5, 23), MessageState::Unread, 'C'),
+        cardPage(4, QStringLiteral("四 会議"), at(4, 0), MessageState::Protected, 'B'),
+        cardPage(3, QStringLiteral("三 会議"), at(3), MessageState::Read, 'A'),
+        cardPage(2, QStringLiteral("二 会議"), at(2), 0x01, 'B'), // any other state byte reads as read
+        cardPage(1, QStringLiteral("一 会議"), at(1), MessageState::ProtectedRead, 'A'),
+    };
+    f.archive.recordReading(QStringLiteral("/card"), card, 1);
+    card.erase(card.begin() + 2); // number 3 deleted from the card
+    f.archive.recordReading(QStringLiteral("/card"), card, 2);
+    using S = HistoryQuery::State;
+    const struct {
+        const char* name;
+        HistoryQuery query;
+        QStringList found;
+    } cases[] = {
+        {"from", {.from = QDate(2026, 12, 4)}, {QStringLiteral("五 会議"), QStringLiteral("四 会議")}},
+        {"to, inclusive of its last minute", {.to = QDate(2026, 12, 5)}, {QStringLiteral("五 会議"), QStringLiteral("四 会議"), QStringLiteral("三 会議"), QStringLiteral("二 会議"), QStringLiteral("一 会議")}},
+        {"one day", {.from = QDate(2026, 12, 4), .to = QDate(2026, 12, 4)}, {QStringLiteral("四 会議")}},
+        {"empty range", {.from = QDate(2026, 12, 6), .to = QDate(2026, 12, 30)}, {}},
+        {"call B", {.callType = 'B'}, {QStringLiteral("四 会議"), QStringLiteral("二 会議")}},
+        {"unread", {.state = S::Unread}, {QStringLiteral("五 会議")}},
+        {"read", {.state = S::Read}, {QStringLiteral("三 会議"), QStringLiteral("二 会議")}},
+        {"protected", {.state = S::Protected}, {QStringLiteral("四 会議"), QStringLiteral("一 会議")}},
+        {"gone from the card", {.state = S::Gone}, {QStringLiteral("三 会議")}},
+        {"call A and protected", {.callType = 'A', .state = S::Protected}, {QStringLiteral("一 会議")}},
+        {"text, range and call", {.text = QStringLiteral("会議"), .from = QDate(2026, 12, 2), .to = QDate(2026, 12, 4), .callType = 'B'}, {QStringLiteral("四 会議"), QStringLiteral("二 会議")}},
+        {"long word, range and state", {.text = QStringLiteral("四 会議"), .from = QDate(2026, 12, 1), .state = S::Protected}, {QStringLiteral("四 会議")}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(f.texts(c.query), c.found) << c.name;
+        EXPECT_EQ(f.archive.count(c.query), c.found.size()) << c.name;
+    }
+}
+
+TEST(HistorySearch, PagesFollowEachOtherWithoutGapOrRepeat) {
+    ArchiveFixture f;
+    std::vector<MessageRecord> card;
+    for (int n = 0; n < 250; ++n)
+        card.insert(card.begin(), cardPage(n, QStringLiteral("頁 %1 の本文").arg(n), at(1 + n / 20, n % 20)));
+    f.archive.recordReading(QStringLiteral("/card"), card, 1);
+    for (const QString& term : {QString(), QStringLiteral("本文"), QStringLiteral("の本文")}) {
+        std::vector<qint32> numbers;
+        std::optional<qint64> before;
+        for (;;) {
+            const auto page = f.archive.search(HistoryQuery{.text = term}, 40, before);
+            if (page.empty())
+                break;
+            for (const HistoryPage& p : page)
+                numbers.push_back(p.number);
+            before = page.back().id;
+        }
+        ASSERT_EQ(numbers.size(), 250u) << term.toStdString();
+        for (int i = 0; i < 250; ++i)
+            EXPECT_EQ(numbers[i], 249 - i);
+    }
+}
+
+} // namespace
