@@ -197,12 +197,21 @@ HistoryArchive::Opened HistoryArchive::open(const QString& path) {
     Opened opened = openConnection(path, true);
     if (opened.status != Status::Damaged)
         return opened;
+    return moveAsideAndCreate(path);
+}
+
+HistoryArchive::Opened HistoryArchive::replaceDamaged() {
+    const QString path = path_;
+    return moveAsideAndCreate(path);
+}
+
+HistoryArchive::Opened HistoryArchive::moveAsideAndCreate(const QString& path) {
     // Not an archive of ours, or damaged: keep it aside under a name of its own, start a new one.
     close();
+    Opened opened;
     const QString aside =
         path + QStringLiteral(".damaged-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
     if (!QFile::rename(path, aside)) {
-        opened.status = Status::Failed;
         opened.error = QStringLiteral("cannot rename %1").arg(path);
         return opened;
     }
@@ -211,9 +220,9 @@ HistoryArchive::Opened HistoryArchive::open(const QString& path) {
         if (QFile::exists(from) && !QFile::rename(from, aside + QLatin1StringView(journal)))
             QFile::remove(from);
     }
-    Opened fresh = openConnection(path, true);
-    fresh.movedAside = aside;
-    return fresh;
+    opened = openConnection(path, true);
+    opened.movedAside = aside;
+    return opened;
 }
 
 HistoryArchive::Opened HistoryArchive::openForReading(const QString& path) { return openConnection(path, false); }
@@ -252,6 +261,23 @@ HistoryArchive::Opened HistoryArchive::openConnection(const QString& path, bool 
             opened.error = lastError();
         return opened;
     }
+    sqlite3_stmt* probe = nullptr;
+    rc = sqlite3_prepare_v2(db_, "SELECT count(*) FROM sqlite_schema", -1, &probe, nullptr);
+    qint64 objects = 0;
+    if (rc == SQLITE_OK && (rc = sqlite3_step(probe)) == SQLITE_ROW)
+        objects = sqlite3_column_int64(probe, 0);
+    sqlite3_finalize(probe);
+    if (rc != SQLITE_ROW) {
+        opened.status = Status::Damaged;
+        opened.error = lastError();
+        return opened;
+    }
+    if (objects > 0 && !checkSchema()) {
+        // Nothing is written to a file that is not ours: it is put aside as it is.
+        opened.status = Status::Damaged;
+        opened.error = lastError().isEmpty() ? QStringLiteral("not an archive of this program") : lastError();
+        return opened;
+    }
     // WAL: readers go on while a reading is recorded, and a commit writes only what changed. NORMAL
     // syncs at checkpoints: a power cut can lose the last readings (the card still holds them, and
     // the next reading records them again) but never damages the file.
@@ -274,17 +300,6 @@ HistoryArchive::Opened HistoryArchive::openConnection(const QString& path, bool 
     if (!wal)
         qCWarning(lcHistory) << "the archive is not in WAL mode";
     exec("PRAGMA synchronous = NORMAL");
-    sqlite3_stmt* probe = nullptr;
-    rc = sqlite3_prepare_v2(db_, "SELECT count(*) FROM sqlite_schema", -1, &probe, nullptr);
-    qint64 objects = 0;
-    if (rc == SQLITE_OK && (rc = sqlite3_step(probe)) == SQLITE_ROW)
-        objects = sqlite3_column_int64(probe, 0);
-    sqlite3_finalize(probe);
-    if (rc != SQLITE_ROW) {
-        opened.status = Status::Damaged;
-        opened.error = lastError();
-        return opened;
-    }
     if (objects == 0) {
         if (!createSchema()) {
             opened.status = statusOf(sqlite3_errcode(db_)) == Status::DiskFull ? Status::DiskFull : Status::Failed;
@@ -292,10 +307,6 @@ HistoryArchive::Opened HistoryArchive::openConnection(const QString& path, bool 
             return opened;
         }
         opened.created = true;
-    } else if (!checkSchema()) {
-        opened.status = Status::Damaged;
-        opened.error = lastError().isEmpty() ? QStringLiteral("not an archive of this program") : lastError();
-        return opened;
     }
     opened.status = Status::Ok;
     return opened;

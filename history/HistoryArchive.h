@@ -53,6 +53,8 @@ public:
     // is renamed aside to "<path>.damaged-yyyyMMdd-hhmmss" (with its journal files) and a new one
     // is started in its place.
     Opened open(const QString& path);
+    // Damage found in an open archive: closes it, renames it aside as open() does and starts a new one.
+    Opened replaceDamaged();
     // Opens an existing archive for reading only (the searches and the export, beside the writer).
     Opened openForReading(const QString& path);
     void close();
@@ -110,6 +112,7 @@ private:
     };
 
     Opened openConnection(const QString& path, bool forWriting);
+    Opened moveAsideAndCreate(const QString& path);
     bool createSchema();
     bool checkSchema();
     bool exec(const char* sql);
