@@ -19,6 +19,8 @@
 #include "mail/MailSettings.h"
 #include "channels/Channels.h"
 #include "mainwindow/BringForward.h"
+#include "history/History.h"
+#include "history/HistoryImport.h"
 #include "mainwindow/frmMain.h"
 #include "platform/Clock.h"
 #include "platform/FolderDialogChooser.h"
@@ -63,7 +65,9 @@ struct Application::Parts {
     MessageStore messages{commands, labels, prompts, programEnd};
     Channels channels{messages, clock};
     MessageList messageList{channels, messages, commands, prompts};
-    frmMain window{MainServices{settings, clock, prompts, channels, messageList}};
+    // Every page the card shows is kept in history.sqlite in the program's data folder.
+    History history{defaultHistoryPath(), notices};
+    frmMain window{MainServices{settings, clock, prompts, channels, messageList, nullptr, nullptr, nullptr, &history}};
     ProgramLifecycle lifecycle{
         {instance, prompts, programEnd, card, commands, settings, messages, channels, messageList, window}};
     SystemSound sound;
@@ -109,6 +113,14 @@ Application::Application() : parts_(std::make_unique<Parts>()) {
     // The window is shown once start-up has filled its list.
     QObject::connect(lifecycle, &ProgramLifecycle::started, &parts_->window, &QWidget::show);
     QObject::connect(lifecycle, &ProgramLifecycle::stopping, check, &NewMessageCheck::stop);
+
+    // Each reading of the card is recorded off the window thread; the archive opens once the window
+    // has painted, and the readings before wait for it.
+    parts_->messages.setReadingObserver([parts = parts_.get()](const QString& cardFolder) {
+        parts->history.recordReading(cardFolder, parts->messages.MessageTable, parts->messages.MessageCount,
+                                     parts->clock.now().date(), parts->settings.HistoryDays);
+    });
+    QObject::connect(&parts_->window, &frmMain::firstPainted, &parts_->history, &History::open);
 
     // The settings dialog's 詳細…: the mail server's details, one dialog at a time, modal to it;
     // its password reaches the keyring at the settings dialog's OK.

@@ -1,10 +1,41 @@
 #include "app/Application.h"
 #include "app/ProgramOptions.h"
+#include "history/HistoryImport.h"
+#include "platform/InstanceLock.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QTextStream>
 #include <cstdio>
 
+namespace {
+
+// `vorlix --import-history MESSAGE.DAT...`: adds old card files to the history and ends, without a
+// window. It takes the program's lock, so it never writes the archive while the program runs.
+int importHistory(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Vorlix"));
+    QCoreApplication::setApplicationName(QStringLiteral("Vorlix"));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    const QStringList files = QCoreApplication::arguments().mid(2);
+    if (files.isEmpty()) {
+        err << "usage: vorlix --import-history MESSAGE.DAT...\n";
+        return 2;
+    }
+    LockFileInstanceLock lock;
+    if (!lock.acquire()) {
+        err << "vorlix: Vorlix is running; close it, then import\n";
+        return 1;
+    }
+    return importHistoryFiles(defaultHistoryPath(), files, out, err);
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    if (argc >= 2 && qstrcmp(argv[1], "--import-history") == 0)
+        return importHistory(argc, argv);
     // --help and --version answer before anything needs a display.
     QStringList given;
     for (int i = 0; i < argc; ++i)

@@ -34,6 +34,8 @@ class EditorWindows;
 class LinkActivation;
 class MapAutomation;
 class UrlLauncher;
+class History;
+class frmHistory;
 
 // What the main window works with; built once by the application and passed in.
 struct MainServices {
@@ -47,6 +49,8 @@ struct MainServices {
     // The browser and mailer, and the map programs; the system's when none are given.
     UrlLauncher* urls = nullptr;
     MapAutomation* maps = nullptr;
+    // The archive of every page, which the history window searches; none: the entry is disabled.
+    History* history = nullptr;
 };
 
 // The main window: the channel tree, the message list, the message pane, the toolbar and the status
@@ -77,6 +81,8 @@ public:
     MessagePane& messagePane() { return *pane_; }
     // The open find dialog; nullptr when none is open.
     frmFind* findDialog() const;
+    // The open history window; nullptr when none is open.
+    frmHistory* historyWindow() const;
     // The four display windows, of which at most one is open.
     DisplayWindows& displayWindows() { return *displayWindows_; }
     // The settings dialog and the editors of the Options menu.
@@ -129,6 +135,7 @@ public:
     QAction* mnuViewLargePanel = nullptr;
     QAction* mnuViewSmallPanel = nullptr;
     QMenu* mnuViewColor = nullptr;
+    QAction* mnuViewHistory = nullptr; // "履歴(&K)...", Ctrl+H: the history window
     QMenu* mnuOption = nullptr;
     QAction* mnuOptionEnv = nullptr;
     QAction* mnuOptionEditCH = nullptr;
@@ -163,6 +170,8 @@ public slots:
     void showDateAndTime();
     // Prints the current channel's messages.
     void PrintChannel();
+    // Opens the history window beside the window, or brings the open one to the front.
+    void ShowHistory();
 
 signals:
     // The user asked for the new-message check (menu or toolbar).
@@ -212,6 +221,7 @@ private:
     std::unique_ptr<MapAutomation> systemMaps_;
     std::unique_ptr<LinkActivation> links_;
     QPointer<frmFind> findDialog_;
+    QPointer<frmHistory> historyWindow_;
     std::unique_ptr<DisplayWindows> displayWindows_;
     EditorWindows* editors_ = nullptr;
     bool treeBuildQueued_ = false;

@@ -4,6 +4,7 @@
 #include "channels/Channels.h"
 #include "displays/DisplayWindows.h"
 #include "editors/EditorWindows.h"
+#include "mainwindow/frmHistory.h"
 #include "ui/Pictures.h"
 
 #include <QAction>
@@ -116,6 +117,15 @@ void frmMain::createMenus() {
         });
     }
 
+    // Beyond the designed entries: the history window. Its access key K is one no designed entry
+    // of the menu bar uses.
+    mnuView->addSeparator();
+    mnuViewHistory = entry(mnuView, QStringLiteral("mnuViewHistory"), QStringLiteral("履歴(&K)..."));
+    mnuViewHistory->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    mnuViewHistory->setShortcutContext(Qt::WindowShortcut);
+    mnuViewHistory->setEnabled(s_.history != nullptr);
+    connect(mnuViewHistory, &QAction::triggered, this, &frmMain::ShowHistory);
+
     // ｵﾌﾟｼｮﾝ(&H): the settings dialog and the two editors, then the check.
     mnuOption = menuOf(bar, QStringLiteral("mnuOption"), QStringLiteral("ｵﾌﾟｼｮﾝ(&H)"));
     bar->addMenu(mnuOption);
@@ -154,3 +164,17 @@ void frmMain::createMenus() {
           std::pair{tbSmallPanel, Form::SmallPanel}, std::pair{tbBigPanel, Form::LargePanel}})
         connect(button, &QAction::triggered, this, [this, form] { displayWindows_->open(form); });
 }
+
+void frmMain::ShowHistory() {
+    if (!s_.history)
+        return;
+    if (!historyWindow_) {
+        historyWindow_ = new frmHistory(*s_.history, *links_, this);
+        registerWindow(historyWindow_);
+    }
+    historyWindow_->show();
+    historyWindow_->raise();
+    historyWindow_->activateWindow();
+}
+
+frmHistory* frmMain::historyWindow() const { return historyWindow_; }

@@ -2,6 +2,7 @@
 
 #include <QSettings>
 #include <QStringList>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -127,6 +128,8 @@ void Settings::readOptions() {
     MailSecurity = readText(QStringLiteral("MailSecurity"), QStringLiteral("none"));
     MailUser = readText(QStringLiteral("MailUser"), QString());
     WebMap = readNumber(QStringLiteral("WebMap"), 1);
+    // Days a page stays in the history; 0 (and anything below) keeps every page for ever.
+    HistoryDays = std::max<qint16>(0, readNumber(QStringLiteral("HistoryDays"), 0));
 }
 
 bool Settings::writeOptions() {
@@ -152,6 +155,7 @@ bool Settings::writeOptions() {
     put("MailSecurity", MailSecurity);
     put("MailUser", MailUser);
     put("WebMap", numberText(WebMap));
+    put("HistoryDays", numberText(HistoryDays));
     // The placement written before and the options reach the store here, or the status says why not.
     store_.sync();
     return store_.status() == QSettings::NoError;

@@ -53,6 +53,8 @@ public:
     // Beyond the designed options: 1 opens a map reference in a web map when no map program can be
     // reached, 0 leaves such a click without effect.
     qint16 WebMap = 1;
+    // How many days a page stays in the history after its day; 0 keeps every page.
+    qint16 HistoryDays = 0;
 
     // A stored number: the leading decimal number of the text (leading blanks skipped, a text without
     // a number gives 0), rounded to the nearest integer with halves to the even neighbour, and clamped

@@ -33,9 +33,12 @@ bool MessageStore::LoadCardMessages(std::function<void()> then) {
     }
     // One read of at most the header and 411 slots (about 49 KB), whatever the file's size: a
     // damaged or foreign file of a gigabyte must not take the program's memory with it.
-    commands_.readFile(QDir(labels_.rootPath(drive)).filePath(QStringLiteral("MESSAGE.DAT")), cardfile::kLargestFile,
-                       [this, then = std::move(then)](QByteArrayView file) {
+    const QString root = labels_.rootPath(drive);
+    commands_.readFile(QDir(root).filePath(QStringLiteral("MESSAGE.DAT")), cardfile::kLargestFile,
+                       [this, root, then = std::move(then)](QByteArrayView file) {
                            loadFromBytes(file);
+                           if (readingObserver_)
+                               readingObserver_(root);
                            if (then)
                                then();
                        });

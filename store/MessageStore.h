@@ -30,6 +30,12 @@ public:
     // (the labels the store reads) takes it when its label is the card's.
     void offerFolderChoice(CardFolderChooser& chooser, VolumeLabels& labels);
 
+    // Runs after every reading of the card, with the card's folder (the root of its volume), before
+    // the reading's own continuation: the history records each reading from here.
+    void setReadingObserver(std::function<void(const QString& cardFolder)> observer) {
+        readingObserver_ = std::move(observer);
+    }
+
     // Reads a MESSAGE.DAT image into the table (the parsing step of LoadCardMessages).
     void loadFromBytes(QByteArrayView file);
 
@@ -45,4 +51,5 @@ private:
     CardFolderChooser* chooser_ = nullptr;
     VolumeLabels* adoptingLabels_ = nullptr;
     DecodedSlots decoded_; // the slots' texts as the last reading decoded them
+    std::function<void(const QString&)> readingObserver_;
 };

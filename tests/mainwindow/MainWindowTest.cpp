@@ -72,7 +72,8 @@ TEST(MainWindowMenus, HoldTheFourMenusWithTheirEntries) {
           QStringLiteral("ﾒｯｾｰｼﾞ検索(&S)")}},
         {w.window->mnuView,
          {QStringLiteral("ﾂｰﾙ ﾊﾞｰ(&T)"), QStringLiteral("ｽﾃｰﾀｽ ﾊﾞｰ(&B)"), QStringLiteral("-"),
-          QStringLiteral("ﾒｯｾｰｼﾞ外部表示 >"), QStringLiteral("ﾒｯｾｰｼﾞ表示色 >")}},
+          QStringLiteral("ﾒｯｾｰｼﾞ外部表示 >"), QStringLiteral("ﾒｯｾｰｼﾞ表示色 >"), QStringLiteral("-"),
+          QStringLiteral("履歴(&K)... (off)")}}, // the history entry, off without an archive
         {w.window->mnuViewOutput,
          {QStringLiteral("大ｽｸﾛｰﾙ表示(&G)"), QStringLiteral("小ｽｸﾛｰﾙ表示(&M)"),
           QStringLiteral("大ﾌﾗｯｼｭ表示(&L)"), QStringLiteral("小ﾌﾗｯｼｭ表示(&D)")}},
