@@ -1,6 +1,6 @@
 # Debian 12 packages the build, the program and the tests need. Sourced by run.sh and test.sh.
 VORLIX_BUILD_PACKAGES="build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools \
-qt6-translations-l10n qt6-svg-dev libgl-dev libcanberra-dev qtkeychain-qt6-dev libmosquitto-dev"
+qt6-translations-l10n qt6-svg-dev libgl-dev libcanberra-dev qtkeychain-qt6-dev libmosquitto-dev libsqlite3-dev"
 VORLIX_RUN_PACKAGES="qt6-qpa-plugins libcanberra0 sound-theme-freedesktop fonts-ipafont-gothic fonts-ipafont-mincho \
 fonts-motoya-l-maruberi xvfb xauth"
 VORLIX_TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev g++-mingw-w64-i686 binutils-mingw-w64-i686 poppler-utils \
