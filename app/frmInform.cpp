@@ -1,5 +1,6 @@
 #include "app/frmInform.h"
 
+#include "ui/Colors.h"
 #include "ui/AccessibleWidgets.h"
 #include "ui/Fonts.h"
 #include "ui/Pictures.h"
@@ -17,9 +18,7 @@ frmInform::frmInform(QWidget* parent)
     setWindowTitle(QStringLiteral("新着メッセージあり"));
     setModal(false);
     setFixedSize(twips::toPixels(3615), twips::toPixels(1215));
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0, 255, 255));
-    setPalette(pal);
+    setDesignedColours(*this, QPalette::Window, QColor(0, 255, 255));
     setAutoFillBackground(true);
 
     Label1 = new QLabel(QStringLiteral("新着メッセージが届きました！"), this);

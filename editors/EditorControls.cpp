@@ -3,6 +3,7 @@
 #include "editors/StorableText.h"
 #include "platform/Prompts.h"
 #include "text/AtomicSaver.h"
+#include "ui/Colors.h"
 #include "ui/Twips.h"
 
 #include <QLabel>
@@ -18,9 +19,7 @@ enum PairRole { FirstRole = Qt::UserRole, SecondRole };
 } // namespace
 
 void fillBackground(QWidget* widget, const QColor& colour) {
-    QPalette pal = widget->palette();
-    pal.setColor(QPalette::Window, colour);
-    widget->setPalette(pal);
+    setDesignedColours(*widget, QPalette::Window, colour);
     widget->setAutoFillBackground(true);
 }
 

@@ -2,6 +2,7 @@
 
 #include "channels/Channels.h"
 #include "channels/MessageList.h"
+#include "ui/Colors.h"
 #include "ui/Fonts.h"
 #include "ui/Pictures.h"
 #include "ui/Twips.h"
@@ -20,9 +21,7 @@ frmFind::frmFind(Channels& channels, MessageList& list, QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setSizeGripEnabled(false);
     setFixedSize(twips::rect(0, 0, 4395, 1275).size());
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(255, 192, 128));
-    setPalette(pal);
+    setDesignedColours(*this, QPalette::Window, QColor(255, 192, 128));
     setAutoFillBackground(true);
 
     Label1 = new QLabel(QStringLiteral("検索ｷｰﾜｰﾄﾞ"), this);

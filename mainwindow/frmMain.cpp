@@ -16,6 +16,7 @@
 #include "mainwindow/ListWidgetLines.h"
 #include "mainwindow/MessageLineDelegate.h"
 #include "channels/MessageList.h"
+#include "ui/Colors.h"
 #include "ui/Fonts.h"
 #include "ui/PictureBox.h"
 #include "ui/Pictures.h"
@@ -38,6 +39,7 @@
 #include <QPaintEvent>
 #include <QScreen>
 #include <QStatusBar>
+#include <QResizeEvent>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -126,11 +128,8 @@ void frmMain::createControls() {
     List1->setTextElideMode(Qt::ElideNone);
     // Every line is laid out once and the rows are of one height: a fill paints at the list's floor.
     List1->setItemDelegate(new MessageLineDelegate(List1));
-    {
-        QPalette pal = List1->palette();
-        pal.setColor(QPalette::Base, QColor(255, 192, 255));
-        List1->setPalette(pal);
-    }
+    // The list's pink field with its designed black text, whatever the desktop's colours.
+    setDesignedColours(*List1, QPalette::Base, QColor(255, 192, 255));
 
     Picture1 = new PictureBox(client);
     Picture1->setObjectName(QStringLiteral("Picture1"));
@@ -220,6 +219,8 @@ void frmMain::connectChannelsAndList() {
     // Enter on a node lists its channel, as a click does. Moving through the tree with the arrow keys
     // reads nothing: every listing reads the card again.
     tvTreeView->installEventFilter(this);
+    // The selected line stays on view when the list changes size (see eventFilter).
+    List1->viewport()->installEventFilter(this);
 }
 
 // The Edit menu's list entries and the toolbar's list buttons.
@@ -305,6 +306,21 @@ void frmMain::queueChannelTreeBuild() {
 }
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+    // The list's selected line, on view before the list changed size, is kept on view after it: the
+    // start-up selects the newest line before the window has its final size (the desktop frames it
+    // after it is shown), and a window made lower would hide the line at its foot. A line the user
+    // has scrolled away from stays where it is.
+    if (watched == List1->viewport() && event->type() == QEvent::Resize) {
+        if (QListWidgetItem* current = List1->currentItem()) {
+            const QSize before = static_cast<QResizeEvent*>(event)->oldSize();
+            const QRect row = List1->visualItemRect(current);
+            if (!before.isValid() || (row.top() >= 0 && row.bottom() < before.height()))
+                QTimer::singleShot(0, List1, [list = List1] {
+                    if (list->currentItem())
+                        list->scrollToItem(list->currentItem());
+                });
+        }
+    }
     if (watched == tvTreeView && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {

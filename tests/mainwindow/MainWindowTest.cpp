@@ -5,6 +5,12 @@
 #include "app/frmInform.h"
 #include "channels/Channels.h"
 #include "mainwindow/frmMain.h"
+#include "mainwindow/frmFind.h"
+#include "editors/frmSign.h"
+#include "editors/frmAddress.h"
+#include "editors/frmIndex.h"
+#include "editors/frmSetting.h"
+#include "editors/EditorWindows.h"
 #include "platform/InstanceLock.h"
 #include "platform/Sound.h"
 #include "channels/MessageList.h"
@@ -14,6 +20,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
@@ -27,6 +34,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <cmath>
 #include <set>
 
 namespace {
@@ -379,6 +387,70 @@ TEST(MessageListPainting, LooksAsTheStylesItemPainterDrawsIt) {
             if (ours.pixel(x, y) != theirs.pixel(x, y))
                 ++differing;
     EXPECT_LT(differing, ours.width() * ours.height() / 200) << differing;
+}
+
+// A dark desktop palette (light text on dark fields): every designed background keeps the text
+// colour it was designed with, so nothing shows light text on a light designed colour.
+TEST(MainWindowColours, DesignedBackgroundsKeepTheirTextColourInADarkPalette) {
+    const QPalette before = QApplication::palette();
+    QPalette dark;
+    for (const auto& [role, colour] : std::initializer_list<std::pair<QPalette::ColorRole, QColor>>{
+             {QPalette::Window, QColor(0x35, 0x35, 0x35)},
+             {QPalette::WindowText, QColor(0xee, 0xee, 0xec)},
+             {QPalette::Base, QColor(0x2d, 0x2d, 0x2d)},
+             {QPalette::Text, QColor(0xee, 0xee, 0xec)},
+             {QPalette::Button, QColor(0x35, 0x35, 0x35)},
+             {QPalette::ButtonText, QColor(0xee, 0xee, 0xec)},
+             {QPalette::Highlight, QColor(0x15, 0x53, 0x9e)},
+             {QPalette::HighlightedText, QColor(0xff, 0xff, 0xff)}})
+        dark.setColor(role, colour);
+    QApplication::setPalette(dark);
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const auto contrast = [&](const QColor& a, const QColor& b) {
+        const double la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    };
+    {
+        Window w;
+        frmMain& m = *w.window;
+        m.ShowFindDialog();
+        m.editors().showSettings();
+        m.editors().showFavorites();
+        m.editors().showAddressBook();
+        m.editors().showSignature();
+        w.inform->announce();
+        QApplication::processEvents();
+        std::vector<QWidget*> windows{&m, m.findDialog(), m.editors().settingsDialog(), m.editors().favoritesEditor(),
+                                      m.editors().addressBookEditor(), m.editors().signatureEditor(), w.inform.get()};
+        int checked = 0;
+        for (QWidget* top : windows) {
+            ASSERT_NE(top, nullptr);
+            QList<QWidget*> widgets = top->findChildren<QWidget*>();
+            widgets.prepend(top);
+            for (QWidget* widget : widgets) {
+                if (!widget->isVisibleTo(top) && widget != top)
+                    continue;
+                // A list's lines and a check box's mark are Text on Base; everything else its
+                // foreground on its background.
+                const bool field = qobject_cast<QAbstractItemView*>(widget) || qobject_cast<QCheckBox*>(widget);
+                const QPalette& pal = widget->palette();
+                const QColor back = pal.color(field ? QPalette::Base : widget->backgroundRole());
+                const QColor text = pal.color(field ? QPalette::Text : widget->foregroundRole());
+                ++checked;
+                EXPECT_GE(contrast(back, text), 3.0)
+                    << qPrintable(top->objectName()) << "/" << qPrintable(widget->objectName()) << " ("
+                    << widget->metaObject()->className() << "): " << qPrintable(text.name()) << " on "
+                    << qPrintable(back.name());
+            }
+        }
+        EXPECT_GT(checked, 50);
+        EXPECT_EQ(m.List1->palette().color(QPalette::Base), QColor(255, 192, 255));
+        m.editors().settingsDialog()->close();
+    }
+    QApplication::setPalette(before);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Runs the display windows' test program on a virtual display (Xvfb) managed by openbox, which
+"""Runs a GUI test program on a virtual display (Xvfb) managed by openbox, which
 frames each window with a title bar and borders only once it is mapped, and sends an exposure when a
 window is uncovered: what the offscreen platform does neither of.
 
@@ -10,7 +10,7 @@ import shutil
 import subprocess
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "."))
 import xsession  # noqa: E402
 
 OPENBOX_RC = """<?xml version="1.0" encoding="UTF-8"?>
