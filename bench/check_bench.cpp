@@ -1,5 +1,5 @@
-// The new-message check when nothing is new, against its baseline, one reading of the card
-// (LoadCardMessages). Both run on a full simulated card through its driver; the card's fixed pauses
+// The new-message check when nothing is new and when it finds a page, against its baseline, one
+// reading of the card (LoadCardMessages). Both run on a full simulated card through its driver; the card's fixed pauses
 // pass on a fake clock, so the figures are the work beyond them. The goal: the check costs at most
 // twice the reading.
 #include "BenchmarkMain.h"
@@ -10,6 +10,9 @@
 #include "NoSound.h"
 #include "Settle.h"
 #include "app/NewMessageCheck.h"
+#include "cardsim/SimCard.h"
+#include "channels/Channels.h"
+#include "channels/MessageList.h"
 #include "settings/Settings.h"
 
 #include <QCoreApplication>
@@ -24,7 +27,13 @@ struct FullCard final : CardObjects<FakeClock> {
     Settings settings{options};
     NoForwarding forwarder;
     NoSound sound;
-    NewMessageCheck check{queue, store, settings, clock, forwarder, sound, {}};
+    Channels channels{store, clock};
+    MessageList messageList{channels, store, queue, prompts};
+    // The list is rebuilt as the program rebuilds it when a check finds a page; nothing announces.
+    NewMessageCheck check{queue, store, settings, clock, forwarder, sound,
+                          {[this](std::function<void()> filled) { messageList.RefreshMessageList(std::move(filled)); },
+                           {},
+                           {}}};
 
     FullCard() {
         makeFullSimCard(cardPath);
@@ -51,6 +60,29 @@ void BM_CheckFindingNothingNew(benchmark::State& state) {
     state.counters["messages"] = c.store.MessageCount;
 }
 BENCHMARK(BM_CheckFindingNothingNew)->Unit(benchmark::kMicrosecond);
+
+// A page arrives on the full card (its oldest message makes room; not timed) and the check finds it,
+// forwards it and rebuilds the list of the current channel.
+void BM_CheckFindingAPage(benchmark::State& state) {
+    FullCard& c = fullCard();
+    std::string error;
+    std::optional<cardsim::Card> sim = cardsim::Card::open(c.cardPath.toStdString(), &error);
+    for (auto _ : state) {
+        state.PauseTiming();
+        cardsim::Page page;
+        page.text = "&tanaka&new page";
+        if (!sim || !sim->receive(page, &error)) {
+            state.SkipWithError("the page could not arrive");
+            break;
+        }
+        state.ResumeTiming();
+        c.check.CheckNewMessages();
+        settle(c.queue);
+        benchmark::DoNotOptimize(c.check.LastNewestNumber);
+    }
+    state.counters["messages"] = c.store.MessageCount;
+}
+BENCHMARK(BM_CheckFindingAPage)->Unit(benchmark::kMicrosecond);
 
 void BM_OneCardReadingBaseline(benchmark::State& state) {
     FullCard& c = fullCard();
