@@ -114,12 +114,13 @@ void NewMessageCheck::examineReading() {
         running_ = false;
         return;
     }
-    // The list rebuild reads the card again, and a page may arrive in between. The newest number
-    // remembered is the one of the reading examined here, so such a page is still new at the next
-    // check instead of being taken for the one already seen.
+    // The newest number remembered is the one of the reading examined here: a reading that comes in
+    // before the check ends (a channel click) may hold a later page, which is then still new at the
+    // next check instead of being taken for one already seen.
     const qint32 newestExamined = table.front().MessageNumber;
 
-    // 5. The list of the current channel, rebuilt; the check goes on when it is filled.
+    // 5. The list of the current channel, rebuilt from this reading (the card is read once per
+    // check); the check goes on when it is filled.
     if (windows_.refreshMessageList)
         windows_.refreshMessageList([this, newestExamined] { finishCheck(newestExamined); });
     else

@@ -22,9 +22,9 @@ class QTimer;
 class NewMessageCheck final : public QObject {
     Q_OBJECT
 public:
-    // What the check asks of the windows: rebuilding the message list of the current channel
-    // (clear List1, RefreshChannel, FillMessageList), showing the announcement without blocking, and
-    // showing the date and time at each tick.
+    // What the check asks of the windows: rebuilding the message list of the current channel from
+    // the check's reading (the current channel's filter, FillMessageList), showing the announcement
+    // without blocking, and showing the date and time at each tick.
     struct Windows {
         // Runs its argument when the list is filled.
         std::function<void(std::function<void()>)> refreshMessageList;

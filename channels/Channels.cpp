@@ -46,6 +46,10 @@ bool Channels::RefreshChannel(std::function<void()> then) {
     });
 }
 
+void Channels::ApplyCurrentChannel() {
+    applyKey(CurrentChannelKey);
+}
+
 bool Channels::SearchKeyword(const QString& keyword, std::function<void()> then) {
     return store_.LoadCardMessages([this, keyword, then = std::move(then)] {
         FilterByKeyword(keyword);

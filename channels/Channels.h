@@ -34,6 +34,9 @@ public:
     // Reloads the card and runs the current channel's filter again; key and caption stay. False when
     // the program has been told to end.
     bool RefreshChannel(std::function<void()> then = {});
+    // Runs the current channel's filter again over the table as last read, without reading the card:
+    // for a caller that has just read it (the new-message check).
+    void ApplyCurrentChannel();
     // The find dialog's search: reloads the card and runs the keyword filter; the current channel
     // stays what it was. False when the program has been told to end.
     bool SearchKeyword(const QString& keyword, std::function<void()> then = {});

@@ -102,14 +102,9 @@ void MessageList::FillMessageList() {
 }
 
 void MessageList::RefreshMessageList(std::function<void()> then) {
-    // The lines stay until the reading is in; FillMessageList clears them then, so the list is
-    // never seen empty while the card is read.
-    if (!channels_.RefreshChannel([this, then] {
-            FillMessageList();
-            if (then)
-                then();
-        }) &&
-        then)
+    channels_.ApplyCurrentChannel();
+    FillMessageList();
+    if (then)
         then();
 }
 

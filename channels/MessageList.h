@@ -64,9 +64,9 @@ public:
     // Rebuilds the list from the channel view and selects the newest line (which shows it). An empty
     // view leaves the list empty, nothing selected and the pane as it was.
     void FillMessageList();
-    // The new-message check's rebuild: RefreshChannel (a fresh reading of the card), then
-    // FillMessageList; the old lines stay until the reading is in. `then` runs when the list is
-    // filled (or the program is ending).
+    // The new-message check's rebuild: the current channel's filter over the check's own reading
+    // (no second reading of the card: the list shows what the check examined), then FillMessageList.
+    // `then` runs when the list is filled.
     void RefreshMessageList(std::function<void()> then = {});
 
     qint32 LineMessageNumber(int line) const;

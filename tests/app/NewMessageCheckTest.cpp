@@ -78,8 +78,8 @@ TEST(NewMessageCheck, ForwardsTheNewMessagesNewestFirstAndRemembersTheNewest) {
     EXPECT_TRUE(rig.events.empty());
 }
 
-// The list rebuild reads the card once more; a page that arrives just before it is new at the next
-// check, not lost.
+// A reading that comes in while the check is still under way (a channel click) may hold a later
+// page; that page is new at the next check, not lost.
 TEST(NewMessageCheck, APageArrivingDuringTheListRebuildIsNewAtTheNextCheck) {
     Rig rig;
     rig.pages(3);

@@ -62,7 +62,9 @@ TEST(CardCommandOrder, QuickSelectionsADeletionAndACheckReachTheCardInTheOrderAs
                                      // the refill showed the new page, whose mark-read came after
                                      // the check had been asked for
                                      attributes(fresh, 0, 1), kRefresh,
-                                     kRefresh, // the check's rebuild of the list
+                                     // the check's list shows its own reading (no further one),
+                                     // taken before that mark-read: the page is marked read again
+                                     attributes(fresh, 0, 1), kRefresh,
                                  }));
     EXPECT_EQ(m.forwarder.texts, std::vector<QString>{QStringLiteral("a new page")});
     // The list and the card agree.

@@ -244,8 +244,11 @@ TEST(MainWindowMenus, TheCheckRunsFromTheMenuTheToolbarAndTheTimer) {
         SCOPED_TRACE(r.by);
         const QString text = QStringLiteral("新着 ") + QLatin1StringView(r.by);
         const qint32 number = w.card.receive({{text}}).front();
+        const int readings = w.card.storeDrives.readings;
         r.go();
         ASSERT_TRUE(w.card.settle());
+        // One reading of the card: the list shows what the check examined.
+        EXPECT_EQ(w.card.storeDrives.readings, readings + 1);
         ASSERT_FALSE(w.forwarder.texts.empty());
         EXPECT_EQ(w.forwarder.texts.back(), text);
         EXPECT_EQ(m.List1->count(), ++lines);
