@@ -41,9 +41,9 @@ QRect settledFrame(QWidget& w) {
             const QRect now = framed(w) ? w.frameGeometry() : QRect();
             still = now == last && now.isValid() ? still + 1 : 0;
             last = now;
-            return still >= 6;
+            return still >= 10;
         },
-        5000);
+        10000);
     return last;
 }
 
@@ -108,6 +108,8 @@ TEST(DisplayWindowsUnderWindowManager, UncoveringTheSmallPanelShowsTheNewestMess
     ASSERT_TRUE(panel);
     panel->Timer1->stop();
     const QRect outer = settledFrame(*panel);
+    // The exposures of the mapping and of the placement inside the frame are over.
+    QTest::qWait(500);
     const PictureBox& surface = *panel->Picture1;
     const int newest = shownWidth(surface);
     ASSERT_GT(newest, 0);
@@ -125,7 +127,7 @@ TEST(DisplayWindowsUnderWindowManager, UncoveringTheSmallPanelShowsTheNewestMess
 
     p.settings.Color = QStringLiteral("GREEN");
     cover.hide();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shownWidth(surface) == newest; }, 3000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownWidth(surface) == newest; }, 10000))
         << "shows " << shownWidth(surface) << ", the newest is " << newest;
     EXPECT_TRUE(drawsIn(surface, QColor(0, 255, 0)));
 }

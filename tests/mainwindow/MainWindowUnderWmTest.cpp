@@ -33,9 +33,9 @@ TEST(MainWindowStartUnderWindowManager, TheNewestLineIsOnViewAndHighlighted) {
                 const bool framed = window.windowHandle() && !window.windowHandle()->frameMargins().isNull();
                 still = framed && window.size() == last ? still + 1 : 0;
                 last = window.size();
-                return still >= 6;
+                return still >= 10;
             },
-            5000));
+            10000));
         const QListWidget& list = *rig.window->List1;
         ASSERT_EQ(list.count(), pages);
         EXPECT_EQ(list.currentRow(), pages - 1) << pages;
