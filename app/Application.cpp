@@ -46,8 +46,10 @@
 #include <QTranslator>
 
 struct Application::Parts {
-    QSettings store{SettingsFormat::format(), QSettings::UserScope, QStringLiteral("Vorlix"),
-                    QStringLiteral("Vorlix")};
+    // A settings file that cannot be read safely leaves the program on its defaults, kept here.
+    std::unique_ptr<QTemporaryDir> settingsStandIn;
+    std::unique_ptr<QSettings> storeFile = SettingsFormat::openProgramStore(settingsStandIn);
+    QSettings& store = *storeFile;
     Settings settings{store};
     SystemVolumeLabels labels{&store};
     SystemCardDevice device{labels};

@@ -5,12 +5,6 @@
 #include <QEvent>
 #include <QFile>
 
-#ifndef _WIN32
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
 bool CardWorker::event(QEvent* event) {
     // Every call queued to the worker is a job of the window thread.
     if (QueueHandoff::isQueuedCall(event))
@@ -53,41 +47,25 @@ void CardWorker::readFile(quint64 ticket, const QString& path, qint64 maxBytes) 
         buffer_.resize(maxBytes);
     char* bytes = buffer_.data();
     handoff.cardReuses();
-    const qint64 size = std::max<qint64>(readInto(path, bytes, maxBytes), 0);
+    regularfile::Outcome outcome;
+    const qint64 size = std::max<qint64>(readInto(path, bytes, maxBytes, &outcome), 0);
+    unreadable_.note(path, outcome, maxBytes);
     // The window thread lets go of the bytes once it has parsed them, so the next reading finds the
     // buffer unshared and reads into it again.
     report(ticket, buffer_, size);
 }
 
-qint64 CardWorker::readInto(const QString& path, char* bytes, qint64 maxBytes) {
-#ifdef _WIN32
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    return file.read(bytes, maxBytes);
-#else
+qint64 CardWorker::readInto(const QString& path, char* bytes, qint64 maxBytes, regularfile::Outcome* outcome) {
     // The system's own calls: opening and reading through a QFile costs some 3 us more, a tenth of
-    // what the parse of a full card takes.
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    qint64 total = 0;
-    while (total < maxBytes) {
-        const ssize_t n = ::read(fd, bytes + total, static_cast<size_t>(maxBytes - total));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            total = -1;
-            break;
-        }
-        if (n == 0)
-            break;
-        total += n;
-    }
-    ::close(fd);
-    return total;
-#endif
+    // what the parse of a full card takes. Only a regular file is read (a link to one is followed:
+    // the card's volume may be linked), opened without waiting, so a FIFO or a device never holds
+    // the card's thread; a file larger than the card can hold is read no further than that.
+    const regularfile::Outcome o = regularfile::readInto(QFile::encodeName(path).toStdString(), bytes,
+                                                         static_cast<std::size_t>(std::max<qint64>(maxBytes, 0)),
+                                                         regularfile::Links::Follow);
+    if (outcome)
+        *outcome = o;
+    return o.ok() ? static_cast<qint64>(o.size) : -1;
 }
 
 void CardWorker::report(quint64 ticket, const QByteArray& file, qint64 size) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "card/QueueHandoff.h"
+#include "platform/DataFile.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -25,8 +26,9 @@ public:
     // buffer that is kept from one reading to the next. Skipped once the program is closing.
     void readFile(quint64 ticket, const QString& path, qint64 maxBytes);
     // At most maxBytes of the file at `path` into `bytes`: how many were read, or -1 when the file
-    // could not be opened or read.
-    static qint64 readInto(const QString& path, char* bytes, qint64 maxBytes);
+    // could not be opened or read, or is not a regular file (`outcome` says which).
+    static qint64 readInto(const QString& path, char* bytes, qint64 maxBytes,
+                           regularfile::Outcome* outcome = nullptr);
 
     // From shutdown on, readings not yet begun are passed over: nobody is left to show them.
     void close() { closing_ = true; }
@@ -47,5 +49,6 @@ private:
 
     CardConnection& card_;
     QByteArray buffer_;
+    UnreadableFileNote unreadable_; // a MESSAGE.DAT that is not read is named once on stderr
     std::atomic<bool> closing_{false};
 };

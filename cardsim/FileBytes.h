@@ -1,33 +1,31 @@
 #pragma once
 
-#include <cstdio>
+#include "platform/RegularFile.h"
+
 #include <filesystem>
 #include <optional>
-#include <system_error>
+#include <string>
+#include <type_traits>
 
 namespace cardsim {
 
-// The whole of `file` as bytes (a std::string or a std::vector of bytes); nothing when it cannot be
-// opened or read. Read through the C library in blocks: the card's files are read at every command,
-// and the C++ streams would bring their locale machinery into every program that reads a card.
-template <typename Buffer> std::optional<Buffer> readFileBytes(const std::filesystem::path& file) {
-    std::FILE* in = std::fopen(file.string().c_str(), "rb");
-    if (!in)
+// The bounds of what the simulated card reads: its memory image and its files are small, and a
+// folder given to the tool may hold anything (a FIFO, a link to /dev/zero, a huge sparse file).
+inline constexpr std::size_t kMaxCardFileBytes = 1024 * 1024;
+
+// The whole of `file` as bytes (a std::string or a std::vector of bytes); nothing when it is not a
+// regular file (a link to one is followed), is larger than `maxBytes`, or cannot be read. It never
+// waits on a FIFO or reads on past the bound.
+template <typename Buffer>
+std::optional<Buffer> readFileBytes(const std::filesystem::path& file, std::size_t maxBytes = kMaxCardFileBytes) {
+    std::string bytes;
+    const std::u8string name = file.u8string();
+    if (!regularfile::read(std::string(name.begin(), name.end()), maxBytes, regularfile::Links::Follow, bytes).ok())
         return std::nullopt;
-    Buffer bytes;
-    // Room for the whole file at once (files of the system's own, like the mount table, tell no size).
-    std::error_code sizeUnknown;
-    if (const auto size = std::filesystem::file_size(file, sizeUnknown); !sizeUnknown)
-        bytes.reserve(static_cast<std::size_t>(size));
-    char block[16 * 1024];
-    std::size_t n = 0;
-    while ((n = std::fread(block, 1, sizeof block, in)) > 0)
-        bytes.insert(bytes.end(), block, block + n);
-    const bool failed = std::ferror(in) != 0;
-    std::fclose(in);
-    if (failed)
-        return std::nullopt;
-    return bytes;
+    if constexpr (std::is_same_v<Buffer, std::string>)
+        return bytes;
+    else
+        return Buffer(bytes.begin(), bytes.end());
 }
 
 } // namespace cardsim

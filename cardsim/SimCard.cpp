@@ -80,7 +80,7 @@ using Bytes = std::vector<unsigned char>;
 
 // In blocks rather than a byte at a time: every page and every command reads the whole memory.
 std::optional<Bytes> readWholeFile(const fs::path& file) {
-    return readFileBytes<Bytes>(file);
+    return readFileBytes<Bytes>(file, kImageSize);
 }
 
 // Writes `bytes` as `file` through a temporary file in the same folder and a rename.

@@ -1,31 +1,32 @@
 #include "channels/Favorites.h"
 
 #include "channels/ChannelNodes.h"
+#include "platform/DataFile.h"
 #include "text/Blanks.h"
 #include "text/Cp932.h"
 #include "text/AtomicSaver.h"
 #include "text/QuotedFieldReader.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QSet>
 
 namespace favoritesfile {
 
 Contents read(const QString& path) {
     Contents c;
-    const QFileInfo info(path);
-    c.exists = info.exists();
+    // Only a regular file is read (never through a link, never a FIFO that would hold the window),
+    // and at most kMaxFileBytes of it; anything else reads as a file that cannot be read.
+    const DataFileRead file = readDataFile(path, kMaxFileBytes);
+    c.outcome = file.outcome;
+    c.exists = !file.missing();
     if (!c.exists)
         return c;
-    if (info.size() == 0) {
+    if (!file.ok())
+        return c; // unreadable: no favourites, as with a count that cannot be read
+    if (file.bytes.isEmpty()) {
         c.empty = true;
         return c;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return c; // unreadable: no favourites, as with a count that cannot be read
-    QuotedFieldReader reader(cp932::decode(file.readAll()));
+    QuotedFieldReader reader(cp932::decode(file.bytes));
 
     const std::optional<QString> countField = reader.next();
     const std::optional<qint16> count = countField ? quotedfields::parseCount(*countField) : std::nullopt;
@@ -49,6 +50,7 @@ bool create(const QString& path) {
 
 FavoritesLoad LoadFavorites(FavoritesTable& table, const QString& path) {
     const favoritesfile::Contents file = favoritesfile::read(path);
+    table.unreadable.note(path, file.outcome, favoritesfile::kMaxFileBytes);
     if (!file.exists) {
         favoritesfile::create(path);
         table.Favorites.clear();

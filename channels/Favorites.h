@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/DataFile.h"
 #include "text/AtomicSaver.h"
 
 #include <QString>
@@ -18,6 +19,7 @@ struct Favorite {
 struct FavoritesTable {
     std::vector<Favorite> Favorites;
     qint16 FavoriteCount = 0;
+    UnreadableFileNote unreadable; // an index.dat that is not read is named once on stderr
 };
 
 // index.dat: the count of favourites on the first line (bare, or in double quotes as the program
@@ -26,11 +28,14 @@ struct FavoritesTable {
 namespace favoritesfile {
 
 inline const QString kFileName = QStringLiteral("index.dat");
+// The most of index.dat that is read: far more than the editor's favourites need.
+inline constexpr qint64 kMaxFileBytes = 4 * 1024 * 1024;
 
 struct Contents {
     bool exists = false;
     bool empty = false;            // a file of length 0
     std::vector<Favorite> entries; // the complete pairs that could be read, in file order
+    regularfile::Outcome outcome;  // how the reading went
 };
 
 // A name or keyword as the file keeps it: whole, with the blanks around it removed.

@@ -1,12 +1,12 @@
 #include "mail/AddressBook.h"
 
+#include "platform/DataFile.h"
 #include "text/Blanks.h"
 #include "text/Cp932.h"
 #include "text/AtomicSaver.h"
 #include "text/QuotedFieldReader.h"
 
 #include <QDir>
-#include <QFile>
 
 AddressBook::AddressBook(QString folder) : folder_(std::move(folder)) {
 }
@@ -16,20 +16,23 @@ QString AddressBook::filePath() const {
 }
 
 void AddressBook::LoadAddressBook() {
-    QFile file(filePath());
-    if (!file.exists()) {
+    // Only a regular file is read (never through a link, never a FIFO that would hold the lookup),
+    // and at most kMaxFileBytes of it; anything else reads as an address book that cannot be read.
+    const DataFileRead read = readDataFile(filePath(), kMaxFileBytes);
+    if (read.missing()) {
         // A missing address book is created empty; failing to create it changes nothing here.
         atomicsaver::saveCp932Text(filePath(), quotedfields::compose(quotedfields::quoted(QStringLiteral("0")), {}));
         AddressBook_.clear();
         return;
     }
-    if (file.size() == 0)
-        return; // an empty file is not read: the table keeps what it held
-    if (!file.open(QIODevice::ReadOnly)) {
+    unreadable_.note(filePath(), read, kMaxFileBytes);
+    if (!read.ok()) {
         AddressBook_.clear(); // nothing can be read, so no alias has an address
         return;
     }
-    QuotedFieldReader reader(cp932::decode(file.readAll()));
+    if (read.bytes.isEmpty())
+        return; // an empty file is not read: the table keeps what it held
+    QuotedFieldReader reader(cp932::decode(read.bytes));
 
     // A damaged file is read as far as it reads well and never rewritten here: the entries whose
     // alias and address both read are used, in file order. The count bounds the entries when it is

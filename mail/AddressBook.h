@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/DataFile.h"
 #include "text/AtomicSaver.h"
 
 #include <QList>
@@ -19,6 +20,8 @@ public:
     // The result of a lookup for an alias that has no entry.
     static inline const QString kNoAddress = QStringLiteral("None");
     static inline const QString kFileName = QStringLiteral("address.dat");
+    // The most of address.dat that is read: far more than the editor's 32767 entries need.
+    static constexpr qint64 kMaxFileBytes = 4 * 1024 * 1024;
 
     // address.dat lies in `folder`; empty: the process's current directory.
     explicit AddressBook(QString folder);
@@ -44,4 +47,5 @@ public:
 private:
     QString folder_;
     QList<Entry> AddressBook_;
+    UnreadableFileNote unreadable_; // an address.dat that is not read is named once on stderr
 };

@@ -1,9 +1,9 @@
 #include "mail/ForwardLedger.h"
 
-#include "text/AtomicSaver.h"
+#include "platform/DataFile.h"
+#include "platform/FileSaver.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,39 +13,94 @@ namespace {
 constexpr int kFormat = 1;
 }
 
-ForwardLedger::ForwardLedger(QString path) : path_(std::move(path)) {
+ForwardLedger::ForwardLedger(QString path) : ForwardLedger(std::move(path), FileSaver::system()) {
+}
+
+ForwardLedger::ForwardLedger(QString path, FileSaver& saver) : path_(std::move(path)), saver_(saver) {
+}
+
+std::optional<QList<CardMessageKey>> ForwardLedger::parse(const QByteArray& bytes) {
+    // The file is one JSON object with its own count, so a file cut short never reads as a shorter
+    // list of messages (which would make the ones left out look new).
+    if (bytes.size() > kMaxFileBytes)
+        return std::nullopt;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes);
+    const QJsonObject o = doc.object();
+    const QJsonArray messages = o.value(QStringLiteral("messages")).toArray();
+    if (!doc.isObject() || o.value(QStringLiteral("format")).toInt() != kFormat ||
+        o.value(QStringLiteral("count")).toInt(-1) != messages.size() || messages.size() > kRemembered)
+        return std::nullopt;
+    QList<CardMessageKey> keys;
+    keys.reserve(messages.size());
+    for (const QJsonValue& v : messages) {
+        const CardMessageKey key = CardMessageKey::fromText(v.toString());
+        if (!key.isValid())
+            return std::nullopt;
+        keys.append(key);
+    }
+    return keys;
+}
+
+ForwardLedger::Read ForwardLedger::readFile(const QString& path, QList<CardMessageKey>& keys, QByteArray& bytes) {
+    const DataFileRead file = readDataFile(path, kMaxFileBytes);
+    if (file.missing())
+        return Read::Missing;
+    if (!file.ok()) {
+        damage_ += (damage_.isEmpty() ? QString() : QStringLiteral("; ")) + unreadableText(path, file.outcome, kMaxFileBytes);
+        const regularfile::Kind kind = kindOfPath(path);
+        if (kind == regularfile::Kind::Link || kind == regularfile::Kind::Other) {
+            // Neither read nor written through: moved aside, so the ledger can be written again.
+            QString aside = path + kDamagedSuffix;
+            for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+                aside = path + kDamagedSuffix + QString::number(n);
+            saver_.move(path, aside);
+        }
+        return Read::Damaged;
+    }
+    std::optional<QList<CardMessageKey>> parsed = parse(file.bytes);
+    if (!parsed) {
+        damage_ += (damage_.isEmpty() ? QString() : QStringLiteral("; ")) + path + QStringLiteral(": damaged");
+        return Read::Damaged;
+    }
+    keys = std::move(*parsed);
+    bytes = file.bytes;
+    return Read::Read;
 }
 
 ForwardLedger::Status ForwardLedger::load() {
     keys_.clear();
-    written_ = false;
-    QFile file(path_);
-    if (!file.exists())
-        return Status::Missing;
-    if (!file.open(QIODevice::ReadOnly))
-        return Status::Damaged;
-    // The file is one JSON object with its own count, so a file cut short never reads as a shorter
-    // list of messages (which would make the ones left out look new).
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
-    const QJsonObject o = doc.object();
-    const QJsonArray messages = o.value(QStringLiteral("messages")).toArray();
-    if (!doc.isObject() || o.value(QStringLiteral("format")).toInt() != kFormat ||
-        o.value(QStringLiteral("count")).toInt(-1) != messages.size())
-        return Status::Damaged;
-    for (const QJsonValue& v : messages) {
-        const CardMessageKey key = CardMessageKey::fromText(v.toString());
-        if (!key.isValid()) {
-            keys_.clear();
-            return Status::Damaged;
-        }
-        keys_.append(key);
+    diskKeys_.clear();
+    diskBytes_.clear();
+    diskWhole_ = false;
+    pending_ = false;
+    damage_.clear();
+    QList<CardMessageKey> keys;
+    QByteArray bytes;
+    const Read main = readFile(path_, keys, bytes);
+    if (main == Read::Read) {
+        keys_ = diskKeys_ = keys;
+        diskBytes_ = bytes;
+        diskWhole_ = true;
+        return Status::Read;
     }
-    written_ = true;
-    return Status::Read;
+    const Read previous = readFile(previousPath(), keys, bytes);
+    if (previous == Read::Read) {
+        // The generation before the last: what it lacks of the last is taken for new.
+        keys_ = keys;
+        diskBytes_ = bytes;
+        return Status::FellBack;
+    }
+    if (main == Read::Missing && previous == Read::Missing)
+        return Status::Missing;
+    return Status::Damaged;
 }
 
 bool ForwardLedger::knows(const CardMessageKey& key) const {
     return keys_.contains(key);
+}
+
+bool ForwardLedger::recordedOnDisk(const CardMessageKey& key) const {
+    return diskKeys_.contains(key);
 }
 
 bool ForwardLedger::record(const QList<CardMessageKey>& examined, QString* error) {
@@ -58,20 +113,59 @@ bool ForwardLedger::record(const QList<CardMessageKey>& examined, QString* error
         if (!examined.contains(k))
             next.append(k);
     }
-    if (written_ && next == keys_)
-        return true;
+    if (next.size() > kRemembered)
+        next.resize(kRemembered);
     keys_ = std::move(next);
+    if (diskWhole_ && keys_ == diskKeys_)
+        return true;
+    return write(error);
+}
+
+bool ForwardLedger::add(const CardMessageKey& key, QString* error) {
+    if (!keys_.contains(key)) {
+        keys_.prepend(key);
+        if (keys_.size() > kRemembered)
+            keys_.resize(kRemembered);
+    }
+    return writeAgain(error);
+}
+
+bool ForwardLedger::writeAgain(QString* error) {
+    if (diskWhole_ && keys_ == diskKeys_)
+        return true;
+    return write(error);
+}
+
+bool ForwardLedger::write(QString* error) {
     QJsonArray messages;
-    for (const CardMessageKey& k : keys_)
+    for (const CardMessageKey& k : std::as_const(keys_))
         messages.append(k.text());
     const QJsonObject o{{QStringLiteral("format"), kFormat},
                         {QStringLiteral("count"), static_cast<int>(messages.size())},
                         {QStringLiteral("messages"), messages}};
+    const QByteArray bytes = QJsonDocument(o).toJson(QJsonDocument::Compact);
     QDir().mkpath(QFileInfo(path_).absolutePath());
-    const atomicsaver::SaveResult r =
-        atomicsaver::saveBytes(path_, QJsonDocument(o).toJson(QJsonDocument::Compact));
-    written_ = r.ok;
-    if (!r.ok && error)
-        *error = r.error;
-    return r.ok;
+    // The generation on disk first becomes the previous one, so that a file damaged later still has
+    // a whole one beside it.
+    if (!diskBytes_.isEmpty()) {
+        const FileSaver::Result previous = saver_.save(previousPath(), diskBytes_);
+        if (!previous.ok) {
+            pending_ = true;
+            if (error)
+                *error = previous.error;
+            return false;
+        }
+    }
+    const FileSaver::Result r = saver_.save(path_, bytes);
+    if (!r.ok) {
+        pending_ = true;
+        if (error)
+            *error = r.error;
+        return false;
+    }
+    pending_ = false;
+    diskKeys_ = keys_;
+    diskBytes_ = bytes;
+    diskWhole_ = true;
+    return true;
 }

@@ -9,6 +9,9 @@
 
 namespace {
 
+// The most characters of one signature line on one line of the mail.
+constexpr qsizetype kSignatureLineChars = 400;
+
 // Unique: a random UUID, at the sender's domain (or a name that is no one's, for an address without one).
 QString messageId(const QString& sender) {
     const qsizetype at = sender.lastIndexOf(u'@');
@@ -45,17 +48,18 @@ QString MailComposer::ComposeMailText(const QString& recipient, const QString& m
                                                : QDir(folder_).filePath(mailtext::kSignatureFileName);
         text += kCrLf;
         text += kCrLf;
-        for (const QString& line : mailtext::readSignature(path)) {
-            // The signature is sent as written, so a line that begins with "." gets a second one
-            // (SMTP transparency): a lone "." would otherwise end the mail there and the lines after
-            // it would reach the server as commands, and ".x" would arrive as "x".
-            if (line.startsWith(u'.'))
-                text += u'.';
-            text += line;
-            text += kCrLf;
+        for (const QString& line : mailtext::readSignature(path, &signatureNote_)) {
+            // A long line goes out as several: SMTP carries at most 998 bytes a line, and a
+            // character takes at most two bytes and its escape sequences a few more.
+            for (qsizetype at = 0; at == 0 || at < line.size(); at += kSignatureLineChars) {
+                text += line.mid(at, kSignatureLineChars);
+                text += kCrLf;
+            }
         }
     }
-    text += u"\r\n.\r\n";
+    // The message ends with the end of its last line; the session adds the closing "." line, and a
+    // second "." before every line that begins with one (a signature line may).
+    text += kCrLf;
     return text;
 }
 

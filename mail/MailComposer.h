@@ -2,6 +2,7 @@
 
 #include "mail/CardMessageKey.h"
 #include "mail/MailSettings.h"
+#include "platform/DataFile.h"
 
 #include <QByteArray>
 #include <QString>
@@ -18,14 +19,17 @@ public:
     // The header names the card message the mail comes from, when it is known.
     static inline const QString kPageHeader = QStringLiteral("X-Vorlix-Page");
 
+    // The mail: header, an empty line, the body, the signature; every line ended by CR LF. What the
+    // session sends after DATA is made of it (smtpdata::dataOf).
     QString ComposeMailText(const QString& recipient, const QString& mailBody,
                             const CardMessageKey& page = {}) const;
 
-    // ComposeMailText encoded: the bytes that are sent.
+    // ComposeMailText encoded: the message the outbox keeps.
     QByteArray MailBuffer(const QString& recipient, const QString& mailBody, const CardMessageKey& page = {}) const;
 
 private:
     MailSettings settings_;
     const Clock& clock_;
     QString folder_;
+    mutable UnreadableFileNote signatureNote_; // a signature.dat that is not read is named once
 };

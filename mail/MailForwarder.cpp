@@ -3,6 +3,7 @@
 #include "mail/MailRequest.h"
 #include "mail/MailSession.h"
 #include "platform/Clock.h"
+#include "platform/FileSaver.h"
 #include "platform/Notices.h"
 
 #include <QDir>
@@ -11,8 +12,24 @@
 
 namespace {
 
-const QString kCannotWrite = QStringLiteral(
-    "送信待ちのメールを保存できません。メールの送信は続けますが、終了すると送信待ちのメールは失われます。");
+const QString kCannotWrite = QStringLiteral("送信記録を保存できないため、メールを送らずに待っています: ");
+const QString kLedgerDamaged =
+    QStringLiteral("転送の記録が壊れているため、いまカードにあるメッセージは転送済みとして扱います: ");
+
+// An address as a box shows it: control characters as their pictures, a long one cut.
+QString visible(QString text) {
+    for (QChar& c : text)
+        if (c.unicode() < 0x20)
+            c = QChar(char16_t(0x2400 + c.unicode()));
+        else if (c.unicode() == 0x7F)
+            c = QChar(char16_t(0x2421));
+    return text.size() > 120 ? text.left(120) + u'…' : text;
+}
+
+// A message of the card, as against a text handed to ForwardIfMail: its key has the card's time.
+bool isCardKey(const CardMessageKey& key) {
+    return !key.time.isEmpty();
+}
 
 QString timeText(const QDateTime& t) {
     return t.toString(Qt::ISODate);
@@ -34,17 +51,24 @@ std::chrono::minutes MailForwarder::retryDelay(int failures) {
 MailForwarder::MailForwarder(MailSettings settings, Notices& notices, const Clock& clock, QString dataFolder,
                              QString outboxFolder, MailDelivery delivery, QObject* parent)
     : QObject(parent), settings_(settings), notices_(notices), clock_(clock), addressBook_(dataFolder),
-      composer_(settings, clock, dataFolder), delivery_(delivery), outbox_(outboxFolder),
-      ledger_(QDir(outboxFolder).filePath(kLedgerFileName)),
+      composer_(settings, clock, dataFolder), delivery_(delivery),
+      outbox_(outboxFolder, delivery.saver ? *delivery.saver : FileSaver::system()),
+      ledger_(QDir(outboxFolder).filePath(kLedgerFileName), delivery.saver ? *delivery.saver : FileSaver::system()),
       log_(QDir(outboxFolder).filePath(kLogFileName), clock) {
     const ForwardLedger::Status ledgerAtStart = ledger_.load();
-    ledgerKnown_ = ledgerAtStart == ForwardLedger::Status::Read;
-    if (ledgerAtStart == ForwardLedger::Status::Damaged)
-        log_.write(QStringLiteral("the ledger %1 is damaged: no message on the card now is taken for new")
-                       .arg(ledger_.path()));
+    ledgerKnown_ = ledgerAtStart == ForwardLedger::Status::Read || ledgerAtStart == ForwardLedger::Status::FellBack;
+    if (ledgerAtStart == ForwardLedger::Status::FellBack)
+        log_.write(QStringLiteral("the ledger %1 cannot be read (%2): its previous generation is used")
+                       .arg(ledger_.path(), ledger_.damage()));
+    if (ledgerAtStart == ForwardLedger::Status::Damaged) {
+        log_.write(QStringLiteral("the ledger %1 and its previous generation are damaged (%2): no message on the "
+                                  "card now is taken for new")
+                       .arg(ledger_.path(), ledger_.damage()));
+        notices_.notify(kLedgerDamaged + ledger_.path(), QStringLiteral("Vorlix"), Prompts::Icon::Exclamation);
+    }
     const Outbox::Loaded loaded = outbox_.load();
-    for (const QString& name : loaded.damaged)
-        log_.write(QStringLiteral("outbox file %1 is damaged: kept in failed/ and not sent").arg(name));
+    for (const Outbox::Damaged& d : loaded.damaged)
+        log_.write(QStringLiteral("outbox file %1 is damaged (%2): kept in failed/ and not sent").arg(d.name, d.why));
     for (const OutboxMail& mail : loaded.mails) {
         if (mail.textSentAt.isValid())
             log(mail, QStringLiteral("the last attempt lost its connection after the mail text, before the "
@@ -54,6 +78,11 @@ MailForwarder::MailForwarder(MailSettings settings, Notices& notices, const Cloc
         mails_.append({mail, !mail.attempts.isEmpty()});
     }
     failed_ = outbox_.failedMessages();
+    // A mail on disk whose page the ledger lacks (the program ended between the two writes) is
+    // entered now, so that it goes out and its page is known for sent.
+    for (const Entry& e : std::as_const(mails_))
+        if (isCardKey(e.mail.message) && !ledger_.recordedOnDisk(e.mail.message))
+            rememberInLedger(e.mail.message);
 
     wakeUp_.setSingleShot(true);
     connect(&wakeUp_, &QTimer::timeout, this, &MailForwarder::tryNext);
@@ -76,6 +105,13 @@ void MailForwarder::ForwardIfMail(const QString& messageText) {
 bool MailForwarder::inOutbox(const CardMessageKey& key) const {
     return std::any_of(mails_.begin(), mails_.end(), [&](const Entry& e) { return e.mail.message == key; }) ||
            failed_.contains(key);
+}
+
+MailForwarder::Entry* MailForwarder::entryOf(const QString& id) {
+    for (Entry& e : mails_)
+        if (e.mail.id == id)
+            return &e;
+    return nullptr;
 }
 
 void MailForwarder::forwardNewMessage(const MessageRecord& message) {
@@ -104,9 +140,27 @@ void MailForwarder::cardExamined(std::span<const MessageRecord> onCard) {
             forwardUnlessKnown(m, keys.constLast());
     }
     ledgerKnown_ = true;
+    lastExamined_ = std::move(keys);
+    recordExamined();
+}
+
+// The ledger takes in the card as last read, but not a page whose mail is only in memory: a program
+// killed before that mail reaches the disk forwards the page at its next start.
+void MailForwarder::recordExamined() {
+    QList<CardMessageKey> keys = lastExamined_;
+    keys.removeIf([this](const CardMessageKey& k) {
+        return std::any_of(mails_.begin(), mails_.end(),
+                           [&](const Entry& e) { return !e.onDisk && e.mail.message == k; });
+    });
     QString error;
     if (!ledger_.record(keys, &error))
-        cannotWrite(ledger_.path(), error);
+        writeFailed(ledger_.path(), error);
+}
+
+void MailForwarder::rememberInLedger(const CardMessageKey& key) {
+    QString error;
+    if (!ledger_.add(key, &error))
+        writeFailed(ledger_.path(), error);
 }
 
 void MailForwarder::enqueue(const QString& messageText, const CardMessageKey& key, bool fromCard) {
@@ -125,26 +179,120 @@ void MailForwarder::enqueue(const QString& messageText, const CardMessageKey& ke
     mail.mailBytes =
         composer_.MailBuffer(mail.recipient, request->MailBody, fromCard ? key : CardMessageKey{});
     mail.nextAttempt = mail.created;
-    store(mail);
-    log(mail, QStringLiteral("queued"));
+    // The envelope goes into SMTP commands: an address that is not one mailbox never reaches them.
+    if (!OutboxMail::isSendableSender(mail.sender)) {
+        refuseEnvelope(std::move(mail), QStringLiteral("the sender is not one mailbox"),
+                       QStringLiteral("設定のメールアドレスが正しくありません") + u'\n' + visible(settings_.MailAddress));
+        return;
+    }
+    if (!OutboxMail::isSendableRecipient(mail.recipient)) {
+        const QString box = QStringLiteral("アドレス帳の「%1」のアドレスが正しくありません").arg(visible(mail.alias)) +
+                            u'\n' + visible(mail.recipient);
+        refuseEnvelope(std::move(mail), QStringLiteral("the recipient is not one mailbox"), box);
+        return;
+    }
     mails_.append({std::move(mail), false});
+    Entry& e = mails_.back();
+    e.onDisk = false;
+    if (persist(e)) {
+        log(e.mail, QStringLiteral("queued"));
+        if (isCardKey(key))
+            rememberInLedger(key);
+    } else {
+        log(e.mail, QStringLiteral("queued in memory: its file cannot be written, it is not sent until it is"));
+    }
     emit waitingChanged(waitingCount());
     // Started from the event loop, so the check that found the page records it in the ledger first.
     scheduleNext();
 }
 
-void MailForwarder::store(const OutboxMail& mail) {
+// A mail whose envelope cannot be sent goes to failed/ at once, with the reason, and one box.
+void MailForwarder::refuseEnvelope(OutboxMail mail, const QString& why, const QString& box) {
+    mail.attempts.append({clock_.now(), why});
+    log(mail, why + QStringLiteral(" -> not sent, kept in failed/"));
     QString error;
-    if (!outbox_.save(mail, &error))
-        cannotWrite(outbox_.folder(), error);
+    if (!outbox_.moveToFailed(mail, &error))
+        log_.write(QStringLiteral("cannot write %1: %2").arg(outbox_.failedFolder(), error));
+    failed_.append(mail.message);
+    notices_.notify(box, QStringLiteral("Vorlix"), Prompts::Icon::Exclamation);
 }
 
-void MailForwarder::cannotWrite(const QString& what, const QString& error) {
-    log_.write(QStringLiteral("cannot write %1: %2").arg(what, error));
-    if (writeFailureShown_)
+bool MailForwarder::persist(Entry& entry) {
+    QString error;
+    if (!outbox_.save(entry.mail, &error)) {
+        entry.diskCurrent = false;
+        writeFailed(outbox_.pathOf(entry.mail.id), error);
+        return false;
+    }
+    entry.onDisk = true;
+    entry.diskCurrent = true;
+    return true;
+}
+
+// The first failed write stops the sending: one line in the log, one box; the writes are tried
+// again on the retry schedule.
+void MailForwarder::writeFailed(const QString& what, const QString& error) {
+    if (writesBlocked_)
         return;
-    writeFailureShown_ = true;
-    notices_.notify(kCannotWrite + u"\n" + what, QStringLiteral("Vorlix"), Prompts::Icon::Exclamation);
+    writesBlocked_ = true;
+    writeFailures_ = 1;
+    writeRetryAt_ = clock_.now().addSecs(std::chrono::seconds(retryDelay(writeFailures_)).count());
+    log_.write(QStringLiteral("cannot write %1: %2: no mail is sent until it can be written").arg(what, error));
+    notices_.notify(kCannotWrite + what + QStringLiteral(": ") + error, QStringLiteral("Vorlix"),
+                    Prompts::Icon::Exclamation);
+}
+
+// Every write that is owed, in arrival order, then the ledger; sending resumes when all succeed.
+void MailForwarder::retryWrites() {
+    bool allWritten = true;
+    QString firstError;
+    for (auto it = mails_.begin(); it != mails_.end();) {
+        Entry& e = *it;
+        QString error;
+        bool done = true;
+        if (e.leaving == Entry::Leaving::Delivered) {
+            done = outbox_.remove(e.mail, &error);
+        } else if (e.leaving == Entry::Leaving::ToFailed) {
+            done = outbox_.moveToFailed(e.mail, &error);
+        } else if (!e.diskCurrent) {
+            done = outbox_.save(e.mail, &error);
+            if (done) {
+                e.onDisk = e.diskCurrent = true;
+                if (isCardKey(e.mail.message))
+                    ledger_.add(e.mail.message, nullptr);
+            }
+        }
+        if (!done) {
+            allWritten = false;
+            if (firstError.isEmpty())
+                firstError = error;
+            ++it;
+            continue;
+        }
+        if (e.leaving != Entry::Leaving::No) {
+            it = mails_.erase(it);
+            emit waitingChanged(waitingCount());
+        } else {
+            ++it;
+        }
+    }
+    if (allWritten) {
+        recordExamined();
+        QString error;
+        if (!ledger_.writeAgain(&error)) {
+            allWritten = false;
+            firstError = error;
+        }
+    }
+    if (!allWritten) {
+        ++writeFailures_;
+        writeRetryAt_ = clock_.now().addSecs(std::chrono::seconds(retryDelay(writeFailures_)).count());
+        return;
+    }
+    writesBlocked_ = false;
+    writeFailures_ = 0;
+    log_.resume();
+    log_.write(QStringLiteral("the outbox and the ledger are written again: sending resumes"));
 }
 
 void MailForwarder::log(const OutboxMail& mail, const QString& what) {
@@ -165,33 +313,45 @@ bool MailForwarder::waitsForPassword() const {
     return password_.isEmpty() || loginOf(settings_.MailUser, password_) == refusedLogin_;
 }
 
+// A mail goes out only when its file is on disk as it stands, and the ledger on disk has its page.
+bool MailForwarder::canSend(const Entry& entry) const {
+    return !writesBlocked_ && entry.onDisk && entry.diskCurrent && entry.leaving == Entry::Leaving::No &&
+           (!isCardKey(entry.mail.message) || ledger_.recordedOnDisk(entry.mail.message));
+}
+
 bool MailForwarder::idle() const {
     if (current_ != nullptr || tryQueued_)
         return false;
+    const QDateTime now = clock_.now();
+    if (writesBlocked_)
+        return writeRetryAt_ > now;
     if (waitsForPassword())
         return true;
-    const QDateTime now = clock_.now();
     return std::none_of(mails_.begin(), mails_.end(),
-                        [&](const Entry& e) { return e.mail.nextAttempt <= now; });
+                        [&](const Entry& e) { return canSend(e) && e.mail.nextAttempt <= now; });
 }
 
 void MailForwarder::scheduleNext() {
     if (current_ != nullptr || tryQueued_)
         return;
-    if (mails_.isEmpty()) {
+    const QDateTime now = clock_.now();
+    std::optional<QDateTime> due;
+    if (writesBlocked_)
+        due = writeRetryAt_;
+    else
+        for (const Entry& e : std::as_const(mails_))
+            if (canSend(e) && (!due || e.mail.nextAttempt < *due))
+                due = e.mail.nextAttempt;
+    if (!due) {
         wakeUp_.stop();
         return;
     }
-    const QDateTime now = clock_.now();
-    QDateTime due = mails_.front().mail.nextAttempt;
-    for (const Entry& e : std::as_const(mails_))
-        due = std::min(due, e.mail.nextAttempt);
-    if (due <= now) {
+    if (*due <= now) {
         tryQueued_ = true;
         QMetaObject::invokeMethod(this, &MailForwarder::tryNext, Qt::QueuedConnection);
         return;
     }
-    const auto wait = std::chrono::milliseconds(now.msecsTo(due));
+    const auto wait = std::chrono::milliseconds(now.msecsTo(*due));
     wakeUp_.start(std::min(wait, delivery_.wakeUpEvery));
 }
 
@@ -199,6 +359,15 @@ void MailForwarder::tryNext() {
     tryQueued_ = false;
     if (current_ != nullptr)
         return;
+    const QDateTime now = clock_.now();
+    if (writesBlocked_) {
+        if (writeRetryAt_ <= now)
+            retryWrites();
+        if (writesBlocked_) {
+            scheduleNext();
+            return;
+        }
+    }
     if (waitsForPassword() && !mails_.isEmpty()) {
         if (!passwordWaitLogged_)
             log_.write(QStringLiteral("waiting for the password of %1: nothing is sent until it is given")
@@ -209,9 +378,8 @@ void MailForwarder::tryNext() {
         return;
     }
     passwordWaitLogged_ = false;
-    const QDateTime now = clock_.now();
     for (Entry& e : mails_)
-        if (e.mail.nextAttempt <= now) {
+        if (canSend(e) && e.mail.nextAttempt <= now) {
             startSession(e);
             return;
         }
@@ -220,6 +388,7 @@ void MailForwarder::tryNext() {
 
 void MailForwarder::startSession(Entry& entry) {
     currentId_ = entry.mail.id;
+    withheld_ = false;
     SmtpDialogue dialogue({entry.mail.sender, entry.mail.recipient}, [this] { return textGoesOut(); },
                           delivery_.limits, SmtpDialogue::securityOf(settings_.MailSecurity),
                           {settings_.MailUser.trimmed(), password_});
@@ -235,24 +404,46 @@ void MailForwarder::startSession(Entry& entry) {
 }
 
 // The server has accepted DATA: the mail is marked as on its way before its text goes out, so
-// that a restart after a connection lost at this point knows the server may have it.
-QByteArray MailForwarder::textGoesOut() {
-    for (Entry& e : mails_)
-        if (e.mail.id == currentId_) {
-            e.mail.textSentAt = clock_.now();
-            store(e.mail);
-            return e.mail.mailBytes;
-        }
-    return {};
+// that a restart after a connection lost at this point knows the server may have it. When that mark
+// cannot be written, the text does not go out.
+std::optional<QByteArray> MailForwarder::textGoesOut() {
+    Entry* e = entryOf(currentId_);
+    if (e == nullptr || !canSend(*e)) {
+        withheld_ = true;
+        return std::nullopt;
+    }
+    e->mail.textSentAt = clock_.now();
+    if (!persist(*e)) {
+        e->mail.textSentAt = QDateTime();
+        withheld_ = true;
+        return std::nullopt;
+    }
+    return e->mail.mailBytes;
 }
 
 // The mail leaves the queue for failed/, with the reason in the log; its page is not forwarded again.
-void MailForwarder::keepInFailed(const OutboxMail& mail, const QString& why) {
-    log(mail, why);
+void MailForwarder::keepInFailed(Entry& entry, const QString& why) {
+    log(entry.mail, why);
+    entry.leaving = Entry::Leaving::ToFailed;
+    leaveOutbox(entry);
+}
+
+// The file of a mail that leaves goes (to failed/, or away once delivered); a failure to do so keeps
+// the mail in memory, never sent again, and is tried again with the other writes.
+void MailForwarder::leaveOutbox(Entry& entry) {
     QString error;
-    if (!outbox_.moveToFailed(mail, &error))
-        cannotWrite(outbox_.failedFolder(), error);
-    failed_.append(mail.message);
+    const bool done = entry.leaving == Entry::Leaving::ToFailed ? outbox_.moveToFailed(entry.mail, &error)
+                                                                 : outbox_.remove(entry.mail, &error);
+    if (entry.leaving == Entry::Leaving::ToFailed)
+        failed_.append(entry.mail.message);
+    if (!done) {
+        writeFailed(entry.leaving == Entry::Leaving::ToFailed ? outbox_.failedFolder() : outbox_.pathOf(entry.mail.id),
+                    error);
+        return;
+    }
+    const QString id = entry.mail.id;
+    mails_.removeIf([&id](const Entry& e) { return e.mail.id == id; });
+    emit waitingChanged(waitingCount());
 }
 
 void MailForwarder::sessionEnded() {
@@ -261,57 +452,54 @@ void MailForwarder::sessionEnded() {
     current_->deleteLater();
     current_ = nullptr;
 
-    const auto it = std::find_if(mails_.begin(), mails_.end(),
-                                 [this](const Entry& e) { return e.mail.id == currentId_; });
-    if (it != mails_.end()) {
-        Entry& e = *it;
+    if (Entry* found = entryOf(currentId_)) {
+        Entry& e = *found;
         const QDateTime now = clock_.now();
-        e.mail.attempts.append({now, replyText});
-        // The text went out and no 250 came back: the server may have the mail all the same.
-        const bool mayHaveIt = e.mail.textSentAt.isValid() && result != SmtpDialogue::Result::Delivered;
-        e.mail.textSentAt = QDateTime();
-        e.reported = true;
-        bool leaves = true;
-        switch (result) {
-        case SmtpDialogue::Result::Delivered:
-            log(e.mail, replyText + QStringLiteral(" -> delivered"));
-            outbox_.remove(e.mail);
-            break;
-        case SmtpDialogue::Result::Permanent:
-            keepInFailed(e.mail, replyText + QStringLiteral(" -> refused for good, kept in failed/"));
-            break;
-        case SmtpDialogue::Result::LoginRefused:
-            refusedLogin_ = sessionLogin_;
-            e.reported = false; // another password refused shows its box again
-            log(e.mail, replyText + QStringLiteral(" -> login refused: waits for another password"));
-            store(e.mail);
-            leaves = false;
-            break;
-        case SmtpDialogue::Result::Open:
-        case SmtpDialogue::Result::Transient: {
-            const QDateTime next = now.addSecs(
-                std::chrono::seconds(retryDelay(static_cast<int>(e.mail.attempts.size()))).count());
-            if (next > e.mail.created.addSecs(retryHours() * 3600)) {
-                keepInFailed(e.mail,
-                             replyText + QStringLiteral(" -> tried for %1 hours: given up, kept in failed/")
-                                             .arg(retryHours()));
+        if (withheld_) {
+            // Nothing of the mail went out: not an attempt. It waits for the writes.
+            log(e.mail, replyText + QStringLiteral(" -> waits until its record can be written"));
+        } else {
+            e.mail.attempts.append({now, replyText});
+            // The text went out and no 250 came back: the server may have the mail all the same.
+            const bool mayHaveIt = e.mail.textSentAt.isValid() && result != SmtpDialogue::Result::Delivered;
+            e.mail.textSentAt = QDateTime();
+            e.reported = true;
+            switch (result) {
+            case SmtpDialogue::Result::Delivered:
+                log(e.mail, replyText + QStringLiteral(" -> delivered"));
+                e.leaving = Entry::Leaving::Delivered;
+                leaveOutbox(e);
+                break;
+            case SmtpDialogue::Result::Permanent:
+                keepInFailed(e, replyText + QStringLiteral(" -> refused for good, kept in failed/"));
+                break;
+            case SmtpDialogue::Result::LoginRefused:
+                refusedLogin_ = sessionLogin_;
+                e.reported = false; // another password refused shows its box again
+                log(e.mail, replyText + QStringLiteral(" -> login refused: waits for another password"));
+                persist(e);
+                break;
+            case SmtpDialogue::Result::Open:
+            case SmtpDialogue::Result::Transient: {
+                const QDateTime next = now.addSecs(
+                    std::chrono::seconds(retryDelay(static_cast<int>(e.mail.attempts.size()))).count());
+                if (next > e.mail.created.addSecs(retryHours() * 3600)) {
+                    keepInFailed(e, replyText + QStringLiteral(" -> tried for %1 hours: given up, kept in failed/")
+                                                    .arg(retryHours()));
+                    break;
+                }
+                e.mail.nextAttempt = next;
+                log(e.mail,
+                    replyText + QStringLiteral(" -> next attempt at ") + timeText(next) +
+                        (mayHaveIt ? QStringLiteral(", after the mail text: it may arrive twice (RFC 1047)")
+                                   : QString()));
+                persist(e);
                 break;
             }
-            e.mail.nextAttempt = next;
-            log(e.mail,
-                replyText + QStringLiteral(" -> next attempt at ") + timeText(next) +
-                    (mayHaveIt ? QStringLiteral(", after the mail text: it may arrive twice (RFC 1047)")
-                               : QString()));
-            store(e.mail);
-            leaves = false;
-            break;
-        }
-        }
-        if (leaves) {
-            mails_.erase(it);
-            emit waitingChanged(waitingCount());
+            }
         }
     }
     currentId_.clear();
+    withheld_ = false;
     scheduleNext();
 }

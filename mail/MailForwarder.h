@@ -9,6 +9,8 @@
 #include "mail/Outbox.h"
 #include "mail/SmtpDialogue.h"
 
+#include <QDateTime>
+
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -17,6 +19,7 @@
 #include <span>
 
 class Clock;
+class FileSaver;
 class MailSession;
 class Notices;
 
@@ -28,6 +31,8 @@ struct MailDelivery {
     // How often the outbox is looked at for a mail whose retry is due, when nothing else wakes it:
     // retries are whole minutes apart.
     std::chrono::milliseconds wakeUpEvery = std::chrono::seconds(15);
+    // Where the outbox and the ledger are written; nothing: the system's saver.
+    FileSaver* saver = nullptr;
 };
 
 // Forwards pages written "&alias&text" as mail to the address the address book gives the alias,
@@ -39,6 +44,13 @@ struct MailDelivery {
 // mail at a time, in arrival order; a mail that waits for its retry lets the later ones go in their
 // turn. The first failure of a mail shows the box of its state, without waiting for it; its retries
 // are silent, and mail.log records every attempt.
+//
+// What is sent is recorded first: a mail goes out only once its outbox file and the ledger entry of
+// its page are on disk, and its text only once the file says it is being sent. When a write fails
+// (a full disk) nothing is sent: the mails wait in memory, one box says why, and the writes are
+// tried again on the retry schedule; sending resumes once they succeed. A page whose mail is not on
+// disk is not entered in the ledger either, so a program killed meanwhile forwards it at its next
+// start, once.
 class MailForwarder final : public QObject, public MessageForwarder {
     Q_OBJECT
 public:
@@ -67,6 +79,8 @@ public:
     bool idle() const;
     // Mails in the outbox, waiting to be sent or being sent.
     int waitingCount() const { return static_cast<int>(mails_.size()); }
+    // A write of the outbox or the ledger failed and has not succeeded since: nothing is sent.
+    bool waitsForWrites() const { return writesBlocked_; }
 
     AddressBook& addressBook() { return addressBook_; }
 
@@ -81,21 +95,32 @@ signals:
 private:
     struct Entry {
         OutboxMail mail;
-        bool reported = false; // its first failure has been shown
+        bool reported = false;    // its first failure has been shown
+        bool onDisk = true;       // its file is in the outbox (perhaps with an older history)
+        bool diskCurrent = true;  // its file holds it as it is now
+        enum class Leaving { No, Delivered, ToFailed };
+        Leaving leaving = Leaving::No; // its file has to go: it was delivered, or goes to failed/
     };
 
     // `fromCard`: the key names a card message, and the mail's header says which.
     void enqueue(const QString& messageText, const CardMessageKey& key, bool fromCard);
+    void refuseEnvelope(OutboxMail mail, const QString& why, const QString& box);
     void scheduleNext();
     void tryNext();
+    bool canSend(const Entry& entry) const;
     void startSession(Entry& entry);
     void sessionEnded();
-    void keepInFailed(const OutboxMail& mail, const QString& why);
-    QByteArray textGoesOut();
-    void store(const OutboxMail& mail);
-    void cannotWrite(const QString& what, const QString& error);
+    void keepInFailed(Entry& entry, const QString& why);
+    void leaveOutbox(Entry& entry);
+    std::optional<QByteArray> textGoesOut();
+    bool persist(Entry& entry);
+    void recordExamined();
+    void rememberInLedger(const CardMessageKey& key);
+    void writeFailed(const QString& what, const QString& error);
+    void retryWrites();
     void log(const OutboxMail& mail, const QString& what);
     bool inOutbox(const CardMessageKey& key) const;
+    Entry* entryOf(const QString& id);
     void forwardUnlessKnown(const MessageRecord& message, const CardMessageKey& key);
     qint64 retryHours() const;
 
@@ -112,6 +137,7 @@ private:
     bool ledgerKnown_ = false;
     MailLog log_;
     QList<Entry> mails_; // in arrival order
+    QList<CardMessageKey> lastExamined_; // the card as the check last read it
     QList<CardMessageKey> failed_;
     MailSession* current_ = nullptr;
     QString currentId_;
@@ -120,6 +146,10 @@ private:
     QString refusedLogin_; // the last user and password the server refused
     QTimer wakeUp_;
     bool tryQueued_ = false;
-    bool writeFailureShown_ = false;
+    // A write failed: nothing is sent until the writes succeed again, tried at writeRetryAt_.
+    bool writesBlocked_ = false;
+    int writeFailures_ = 0;
+    QDateTime writeRetryAt_;
+    bool withheld_ = false; // the current session's mail text was not sent: its record failed
     bool passwordWaitLogged_ = false;
 };

@@ -1,16 +1,34 @@
 #include "mail/MailLog.h"
 
 #include "platform/Clock.h"
+#include "platform/DataFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
+
+namespace {
+Q_LOGGING_CATEGORY(lcMail, "vorlix.mail", QtWarningMsg)
+}
 
 MailLog::MailLog(QString path, const Clock& clock) : path_(std::move(path)), clock_(clock) {
 }
 
+bool MailLog::stop(const QString& why) {
+    stopped_ = true;
+    qCWarning(lcMail).noquote() << path_ + QStringLiteral(": ") + why +
+                                       QStringLiteral(": the mail log is not written until the program's files can be written again");
+    return false;
+}
+
 bool MailLog::write(const QString& line) {
-    if (QFileInfo(path_).size() >= kRotateAt) {
+    if (stopped_)
+        return false;
+    const regularfile::Kind kind = kindOfPath(path_);
+    if (kind == regularfile::Kind::Link || kind == regularfile::Kind::Other)
+        return stop(QStringLiteral("not a regular file"));
+    if (kind == regularfile::Kind::Regular && QFileInfo(path_).size() >= kRotateAt) {
         const QString old = path_ + QStringLiteral(".1");
         QFile::remove(old);
         QFile::rename(path_, old);
@@ -18,9 +36,11 @@ bool MailLog::write(const QString& line) {
     QDir().mkpath(QFileInfo(path_).absolutePath());
     QFile file(path_);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return false;
+        return stop(file.errorString());
     QString text = line;
     text.replace(u'\n', u' ').replace(u'\r', u' ');
     const QByteArray bytes = (clock_.now().toString(Qt::ISODate) + u' ' + text + u'\n').toUtf8();
-    return file.write(bytes) == bytes.size() && file.flush();
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        return stop(file.errorString());
+    return true;
 }

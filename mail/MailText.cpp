@@ -1,10 +1,10 @@
 #include "mail/MailText.h"
 
+#include "platform/DataFile.h"
 #include "text/Cp932.h"
 #include "text/FullWidth.h"
 
 #include <QDateTime>
-#include <QFile>
 
 #include <algorithm>
 #include <ctime>
@@ -136,11 +136,15 @@ QString mailDate(const QDateTime& when) {
     return QString(reinterpret_cast<const QChar*>(out), p - out);
 }
 
-QStringList readSignature(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+QStringList readSignature(const QString& path, UnreadableFileNote* note) {
+    // Only a regular file is read (never through a link, never a FIFO that would hold the mail),
+    // and at most kMaxSignatureBytes of it; anything else is an empty signature.
+    const DataFileRead file = readDataFile(path, kMaxSignatureBytes);
+    if (note)
+        note->note(path, file, kMaxSignatureBytes);
+    if (!file.ok())
         return {};
-    QStringList lines = lineEndsAsCrLf(cp932::decode(file.readAll())).split(QStringLiteral("\r\n"));
+    QStringList lines = lineEndsAsCrLf(cp932::decode(file.bytes)).split(QStringLiteral("\r\n"));
     if (lines.back().isEmpty())
         lines.removeLast(); // the last line's end, or an empty file
     return lines;

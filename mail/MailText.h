@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QStringView>
 
+class UnreadableFileNote;
+
 // The forwarded mail as it is sent after DATA: header lines, an empty line, the page's text in
 // full-width form, an optional signature from signature.dat and the closing "." line, every line
 // ended by CR LF; it is sent in ISO-2022-JP (text/Iso2022Jp.h).
@@ -30,8 +32,12 @@ QString mailBodyText(QStringView mailBody);
 // whatever the locale, the comma, and the zone of the time given: "Sun, 20 Dec 2026 10:46:39 +0900".
 QString mailDate(const QDateTime& when);
 
+// The most of signature.dat that is read.
+inline constexpr qint64 kMaxSignatureBytes = 4 * 1024 * 1024;
+
 // The lines of signature.dat (code page 932; CR LF, a lone CR and a lone LF each end a line).
-// A missing or unreadable file is an empty signature: no lines.
-QStringList readSignature(const QString& path);
+// A missing or unreadable file is an empty signature: no lines. A file that is there and not read
+// (a link, a FIFO, too large) is named on stderr through `note`.
+QStringList readSignature(const QString& path, UnreadableFileNote* note = nullptr);
 
 } // namespace mailtext

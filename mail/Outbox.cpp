@@ -1,9 +1,10 @@
 #include "mail/Outbox.h"
 
-#include "text/AtomicSaver.h"
+#include "platform/DataFile.h"
+#include "platform/FileSaver.h"
 
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -17,16 +18,22 @@ qint64 idNumber(const QString& fileName) {
     return ok ? n : 0;
 }
 
-QStringList mailFiles(const QString& folder) {
-    // Picked by hand: a name filter is a regular expression, which would be compiled at every start.
-    QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
+// Every entry named as a mail: files, and also links, FIFOs and folders, which are not read but
+// moved aside. Picked by hand: a name filter is a regular expression, which would be compiled at
+// every start.
+QStringList mailEntries(const QString& folder) {
+    QStringList names =
+        QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
     names.removeIf([](const QString& name) { return !name.endsWith(Outbox::kSuffix); });
     return names;
 }
 
 } // namespace
 
-Outbox::Outbox(QString folder) : folder_(std::move(folder)) {
+Outbox::Outbox(QString folder) : Outbox(std::move(folder), FileSaver::system()) {
+}
+
+Outbox::Outbox(QString folder, FileSaver& saver) : folder_(std::move(folder)), saver_(saver) {
 }
 
 QString Outbox::failedFolder() const {
@@ -45,36 +52,52 @@ bool Outbox::ensureFolder(const QString& path, QString* error) const {
     return false;
 }
 
+// Kept for a person to look at, never sent: what it would send is not known for sure, or must not go
+// out. The entry itself moves, so a link keeps pointing where it did and its target is untouched.
+void Outbox::moveAside(const QString& name) {
+    if (!ensureFolder(failedFolder(), nullptr))
+        return;
+    const QString from = QDir(folder_).filePath(name);
+    QString to = QDir(failedFolder()).filePath(name + kDamagedSuffix);
+    for (int n = 2; QFileInfo::exists(to) || QFileInfo(to).isSymLink(); ++n)
+        to = QDir(failedFolder()).filePath(name + kDamagedSuffix + QString::number(n));
+    saver_.move(from, to);
+}
+
 Outbox::Loaded Outbox::load() {
     Loaded loaded;
-    for (const QString& name : mailFiles(folder_)) {
+    for (const QString& name : mailEntries(folder_)) {
         lastId_ = std::max(lastId_, idNumber(name));
-        QFile file(QDir(folder_).filePath(name));
+        const DataFileRead file = readDataFile(QDir(folder_).filePath(name), OutboxMail::kMaxFileBytes);
+        QString why;
         std::optional<OutboxMail> mail;
-        if (file.open(QIODevice::ReadOnly))
-            mail = OutboxMail::fromJson(file.readAll());
-        file.close();
-        if (mail && mail->id + kSuffix == name) {
+        if (file.ok())
+            mail = OutboxMail::fromJson(file.bytes, &why);
+        else
+            why = unreadableText(name, file.outcome, OutboxMail::kMaxFileBytes);
+        if (mail && mail->id + kSuffix != name) {
+            why = QStringLiteral("its id is not its name");
+            mail.reset();
+        }
+        if (mail) {
             loaded.mails.append(std::move(*mail));
             continue;
         }
-        // Kept for a person to look at, never sent: what it would send is not known for sure.
-        loaded.damaged.append(name);
-        if (ensureFolder(failedFolder(), nullptr))
-            QFile::rename(file.fileName(), QDir(failedFolder()).filePath(name + QStringLiteral(".damaged")));
+        loaded.damaged.append({name, why});
+        moveAside(name);
     }
-    for (const QString& name : QDir(failedFolder()).entryList(QDir::Files))
+    for (const QString& name : QDir(failedFolder()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
         lastId_ = std::max(lastId_, idNumber(name));
     return loaded;
 }
 
 QList<CardMessageKey> Outbox::failedMessages() const {
     QList<CardMessageKey> keys;
-    for (const QString& name : mailFiles(failedFolder())) {
-        QFile file(QDir(failedFolder()).filePath(name));
-        if (!file.open(QIODevice::ReadOnly))
+    for (const QString& name : mailEntries(failedFolder())) {
+        const DataFileRead file = readDataFile(QDir(failedFolder()).filePath(name), OutboxMail::kMaxFileBytes);
+        if (!file.ok())
             continue;
-        if (const std::optional<OutboxMail> mail = OutboxMail::fromJson(file.readAll()))
+        if (const std::optional<OutboxMail> mail = OutboxMail::fromJson(file.bytes))
             keys.append(mail->message);
     }
     return keys;
@@ -87,26 +110,27 @@ QString Outbox::nextId() {
 bool Outbox::save(const OutboxMail& mail, QString* error) {
     if (!ensureFolder(folder_, error))
         return false;
-    const atomicsaver::SaveResult r = atomicsaver::saveBytes(pathOf(mail.id), mail.toJson());
+    const FileSaver::Result r = saver_.save(pathOf(mail.id), mail.toJson());
     if (!r.ok && error)
         *error = r.error;
     return r.ok;
 }
 
-bool Outbox::remove(const OutboxMail& mail) {
-    return QFile::remove(pathOf(mail.id)) || !QFile::exists(pathOf(mail.id));
+bool Outbox::remove(const OutboxMail& mail, QString* error) {
+    const FileSaver::Result r = saver_.remove(pathOf(mail.id));
+    if (!r.ok && error)
+        *error = r.error;
+    return r.ok;
 }
 
 bool Outbox::moveToFailed(const OutboxMail& mail, QString* error) {
     if (!ensureFolder(failedFolder(), error))
         return false;
-    const atomicsaver::SaveResult r =
-        atomicsaver::saveBytes(QDir(failedFolder()).filePath(mail.id + kSuffix), mail.toJson());
+    const FileSaver::Result r = saver_.save(QDir(failedFolder()).filePath(mail.id + kSuffix), mail.toJson());
     if (!r.ok) {
         if (error)
             *error = r.error;
         return false;
     }
-    remove(mail);
-    return true;
+    return remove(mail, error);
 }

@@ -1,6 +1,7 @@
 #include "mail/SmtpDialogue.h"
 
 #include "mail/MailText.h"
+#include "mail/SmtpData.h"
 #include "mail/SocketErrorText.h"
 #include "text/Cp932.h"
 
@@ -45,7 +46,7 @@ bool offersAuth(const QList<QByteArray>& lines, QByteArrayView mechanism) {
 
 } // namespace
 
-SmtpDialogue::SmtpDialogue(Envelope envelope, std::function<QByteArray()> composeMailBuffer,
+SmtpDialogue::SmtpDialogue(Envelope envelope, MessageSource composeMailBuffer,
                            SmtpLimits limits, Security security, Login login)
     : envelope_{mailtext::withoutLineEnds(std::move(envelope.mailAddress)),
                 mailtext::withoutLineEnds(std::move(envelope.recipient))},
@@ -208,9 +209,21 @@ SmtpDialogue::Actions SmtpDialogue::accept() {
     case State::Data:
         if (code != 354)
             return refuse();
+    {
+        std::optional<QByteArray> message = composeMailBuffer_();
+        if (!message) {
+            // Nothing of the mail has gone out: the session ends, and the mail waits.
+            settle(Result::Transient, QStringLiteral("not sent: its record could not be written"));
+            a.command = commandLine(QStringLiteral("QUIT"));
+            a.ending = Ending::Close;
+            state_ = State::Ended;
+            return a;
+        }
         state_ = State::MailText;
-        a.mailBuffer = composeMailBuffer_();
+        // The DATA is made here, so nothing in the message can end it early.
+        a.mailBuffer = smtpdata::dataOf(*message);
         return a;
+    }
     case State::MailText:
         if (code != 250)
             return refuse();

@@ -70,7 +70,7 @@ public:
     struct Actions {
         bool startTls = false; // begin TLS on the connection now (after the server's 220 to STARTTLS)
         QByteArray command;    // a command line, CR LF included (SendCommand)
-        QByteArray mailBuffer; // the encoded mail text (SendMailBuffer)
+        QByteArray mailBuffer; // the DATA: the dot-stuffed message and the closing "." line (SendMailBuffer)
         std::optional<Box> box;
         Ending ending = Ending::None;
     };
@@ -93,8 +93,12 @@ public:
         QString password;
     };
 
-    // `composeMailBuffer` is called when the server has accepted DATA and gives the bytes to send.
-    SmtpDialogue(Envelope envelope, std::function<QByteArray()> composeMailBuffer, SmtpLimits limits = {},
+    // `composeMailBuffer` is called when the server has accepted DATA and gives the message to send
+    // (smtpdata::isSendable), which the dialogue dot-stuffs and ends with the closing "." line; or
+    // nothing, when the message must not go out now (its record could not be written): the session
+    // then ends without sending it, and the mail is worth trying again.
+    using MessageSource = std::function<std::optional<QByteArray>()>;
+    SmtpDialogue(Envelope envelope, MessageSource composeMailBuffer, SmtpLimits limits = {},
                  Security security = Security::None, Login login = {});
 
     // The connection is made (with "tls": made and encrypted).
@@ -144,7 +148,7 @@ private:
     static QByteArray commandLine(const QString& text);
 
     Envelope envelope_;
-    std::function<QByteArray()> composeMailBuffer_;
+    MessageSource composeMailBuffer_;
     SmtpLimits limits_;
     Security security_;
     Login login_;

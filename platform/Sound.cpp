@@ -1,5 +1,7 @@
 #include "platform/Sound.h"
 
+#include "platform/DataFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -179,7 +181,14 @@ public:
         if (!ready())
             return Outcome::Silent;
         const QString path = inCurrentDirectory(fileName);
-        const bool present = QFileInfo(path).isFile();
+        // Only a regular file (a link to one is followed) is handed to the player: a FIFO or a
+        // device there would hold the sound's thread. Looked at through an open that does not wait;
+        // anything else plays the default sound, as a missing file does, and is named on stderr.
+        char nothing = 0;
+        const regularfile::Outcome file =
+            regularfile::readInto(QFile::encodeName(path).toStdString(), &nothing, 0, regularfile::Links::Follow);
+        const bool present = file.ok();
+        unreadable_.note(path, file, 0);
 
         ca_proplist* props = nullptr;
         if (ca_.proplist_create(&props) != CA_SUCCESS)
@@ -258,6 +267,7 @@ private:
     std::unique_ptr<EndReports> reports_ = std::make_unique<EndReports>();
     uint32_t nextId_ = 1;
     bool played_ = false;
+    UnreadableFileNote unreadable_; // a sound file that is not a regular file is named once
 };
 
 #endif

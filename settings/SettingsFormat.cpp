@@ -1,10 +1,17 @@
 #include "settings/SettingsFormat.h"
 
+#include "platform/DataFile.h"
+
 #include <QFileDevice>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QStandardPaths>
 #include <QIODevice>
 #include <QStringList>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcSettings, "vorlix.settings", QtWarningMsg)
 
 bool isBlank(QChar c) {
     return c == u' ' || c == u'\t';
@@ -63,6 +70,38 @@ QSettings::Format SettingsFormat::format() {
     static const QSettings::Format registered =
         QSettings::registerFormat(QStringLiteral("conf"), &SettingsFormat::read, &SettingsFormat::write);
     return registered;
+#endif
+}
+
+QString SettingsFormat::programStorePath() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Vorlix/Vorlix.conf");
+}
+
+std::unique_ptr<QSettings> SettingsFormat::openProgramStore(std::unique_ptr<QTemporaryDir>& standIn) {
+    const auto programStore = [] {
+        return std::make_unique<QSettings>(format(), QSettings::UserScope, QStringLiteral("Vorlix"),
+                                           QStringLiteral("Vorlix"));
+    };
+#ifdef _WIN32
+    (void)standIn; // the registry: no file to look at
+    return programStore();
+#else
+    const QString path = programStorePath();
+    const regularfile::Kind kind = kindOfPath(path);
+    QString why;
+    if (kind == regularfile::Kind::Link || kind == regularfile::Kind::Other) {
+        // Looked at through the open itself, which neither follows a link nor waits on a FIFO.
+        why = unreadableText(path, readDataFile(path, kMaxFileBytes).outcome, kMaxFileBytes);
+    } else if (kind == regularfile::Kind::Regular && QFileInfo(path).size() > kMaxFileBytes) {
+        why = path + QStringLiteral(": larger than %1 bytes").arg(kMaxFileBytes);
+    }
+    if (why.isEmpty())
+        return programStore();
+    qCWarning(lcSettings).noquote() << why + QStringLiteral(": not read; the program starts with the default "
+                                                          "settings and does not store them at exit");
+    standIn = std::make_unique<QTemporaryDir>();
+    return std::make_unique<QSettings>(standIn->filePath(QStringLiteral("Vorlix.conf")), format());
 #endif
 }
 
@@ -188,7 +227,11 @@ QString SettingsFormat::escaped(const QString& text) {
 }
 
 bool SettingsFormat::read(QIODevice& device, QSettings::SettingsMap& map) {
-    const QString all = QString::fromUtf8(device.readAll());
+    // At most the bound: a file that grew past it since it was looked at is not read.
+    const QByteArray bytes = device.read(kMaxFileBytes + 1);
+    if (bytes.size() > kMaxFileBytes)
+        return false;
+    const QString all = QString::fromUtf8(bytes);
     QString section;
     for (QStringView line : QStringView(all).split(u'\n')) {
         line = trimmedBlanks(line.endsWith(u'\r') ? line.chopped(1) : line);

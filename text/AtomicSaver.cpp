@@ -1,12 +1,15 @@
 #include "text/AtomicSaver.h"
 
+#include "platform/FileSaver.h"
 #include "text/Cp932.h"
-
-#include <QSaveFile>
 
 namespace atomicsaver {
 
 SaveResult saveCp932Text(const QString& path, const QString& text) {
+    return saveCp932Text(FileSaver::system(), path, text);
+}
+
+SaveResult saveCp932Text(FileSaver& saver, const QString& path, const QString& text) {
     SaveResult result;
     for (const QChar ch : text) {
         if (!cp932::canEncode(ch.unicode())) {
@@ -18,29 +21,18 @@ SaveResult saveCp932Text(const QString& path, const QString& text) {
             return result;
         }
     }
-    return saveBytes(path, cp932::encode(text).bytes);
+    return saveBytes(saver, path, cp932::encode(text).bytes);
 }
 
 SaveResult saveBytes(const QString& path, const QByteArray& bytes) {
+    return saveBytes(FileSaver::system(), path, bytes);
+}
+
+SaveResult saveBytes(FileSaver& saver, const QString& path, const QByteArray& bytes) {
     SaveResult result;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        result.error = file.errorString();
-        return result;
-    }
-    // QSaveFile keeps small writes in its buffer and, in the Qt of Debian 12, commits even when its
-    // own last write failed: flush and check before committing, so a full disk never replaces the
-    // old file with a short one.
-    if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError) {
-        result.error = file.errorString();
-        file.cancelWriting();
-        return result;
-    }
-    if (!file.commit()) {
-        result.error = file.errorString();
-        return result;
-    }
-    result.ok = true;
+    const FileSaver::Result r = saver.save(path, bytes);
+    result.ok = r.ok;
+    result.error = r.error;
     return result;
 }
 

@@ -105,6 +105,10 @@ QByteArray EncodeMailText(QStringView mailText) {
             code = cp932::codeOf(ch);
             if (code == 0 && ch != 0)
                 code = kGetaSjis; // no code page 932 code: sent as 〓 like other unsendable characters
+            // A control character other than the line ends and the tab would reach the reader raw: an
+            // ESC would switch its character set, a NUL or a BEL has no place in a mail. Sent as 〓.
+            if ((ch < 0x20 && ch != u'\r' && ch != u'\n' && ch != u'\t') || ch == 0x7F)
+                code = kGetaSjis;
         }
         if (code >= 0x80 && code < 0x100) {
             // ISO-2022-JP is 7-bit: a single byte from 0x80 on has no place in the mail. Half-width

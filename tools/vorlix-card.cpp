@@ -13,6 +13,7 @@
 
 #include "app/ProgramOptions.h"
 #include "cardsim/SimCard.h"
+#include "platform/DataFile.h"
 #include "platform/Clock.h"
 #include "store/CardFile.h"
 #include "store/MessageListLine.h"
@@ -23,6 +24,7 @@
 #include "tools/PagerFeed.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QString>
 
@@ -39,6 +41,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kRefused = 1;
+// An accept file lists pager addresses, one a line: a few KB at most.
+constexpr qint64 kMaxAcceptFile = 1024 * 1024;
 constexpr int kBadArguments = 2;
 
 const char* const kUsage =
@@ -249,15 +253,22 @@ int runList(const std::vector<QString>& args) {
     std::error_code ec;
     if (!fs::is_directory(dir, ec))
         return failWith(kRefused, displayOf(args[0]) + ": no such folder");
-    std::ifstream in(dir / "MESSAGE.DAT", std::ios::binary);
-    if (!in)
+    // The card's file as the program reads it: a regular file (a link to one is followed), never a
+    // FIFO or a device, and no further than the card can hold.
+    const QString file = QDir(args[0]).filePath(QStringLiteral("MESSAGE.DAT"));
+    QByteArray bytes(cardfile::kLargestFile, Qt::Uninitialized);
+    const regularfile::Outcome read = regularfile::readInto(QFile::encodeName(file).toStdString(), bytes.data(),
+                                                            static_cast<std::size_t>(bytes.size()),
+                                                            regularfile::Links::Follow);
+    if (read.status == regularfile::Status::Missing)
         return failWith(kRefused, displayOf(args[0]) + ": not a card (no MESSAGE.DAT)");
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!read.ok())
+        return failWith(kRefused, displayOf(unreadableText(file, read, cardfile::kLargestFile)));
+    bytes.resize(static_cast<qsizetype>(read.size));
 
     CardFileHeader header;
     std::vector<MessageRecord> table(kMessageTableSize);
-    const int count = cardfile::parseCardFile(
-        QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())), header, table);
+    const int count = cardfile::parseCardFile(QByteArrayView(bytes), header, table);
     // The list of every message: oldest at the top, line L showing table position count - 1 - L.
     for (int line = 0; line < count; ++line)
         printUtf8(formatListLine(table[static_cast<std::size_t>(count - 1 - line)], line + 1));
@@ -296,13 +307,15 @@ int runFeed(const std::vector<QString>& args) {
     const fs::path acceptPath = acceptFile ? pathOf(*acceptFile) : acceptFileOf(dir);
     std::error_code ec;
     if (acceptFile || fs::exists(acceptPath, ec)) {
-        std::ifstream in(acceptPath, std::ios::binary);
-        if (!in)
-            return failWith(kRefused, acceptPath.string() + ": cannot read the accept file");
-        const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const QString acceptName = acceptFile ? *acceptFile : QDir(*folder).filePath(QStringLiteral("feed.conf"));
+        const DataFileRead read = readDataFile(acceptName, kMaxAcceptFile, regularfile::Links::Follow);
+        if (!read.ok())
+            return failWith(kRefused, displayOf(unreadableText(acceptName, read.outcome, kMaxAcceptFile)) +
+                                          ": cannot read the accept file");
+        const QByteArray& bytes = read.bytes;
         QString why;
         std::optional<feed::AcceptList> parsed = feed::AcceptList::parse(
-            QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())), &why);
+            QString::fromUtf8(bytes), &why);
         if (!parsed)
             return failWith(kRefused, acceptPath.string() + ": " + why.toStdString());
         accept = std::move(*parsed);

@@ -6,6 +6,7 @@
 #include "mail/MailComposer.h"
 #include "mail/MailRequest.h"
 #include "mail/MailText.h"
+#include "mail/SmtpData.h"
 #include "text/Cp932.h"
 
 #include <QDir>
@@ -49,17 +50,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const qint16 withSignature = data[2] & 1;
     const FakeClock clock;
     const MailComposer composer(MailSettings{server, mailAddress, withSignature}, clock, temp.path());
-    const QByteArray mail = composer.MailBuffer(recipient, request ? request->MailBody : page);
-
-    for (char ch : mail)
-        FUZZ_CHECK(static_cast<unsigned char>(ch) < 0x80);
-    for (qsizetype i = 0; i < mail.size(); ++i) {
-        if (mail[i] == '\r')
-            FUZZ_CHECK(i + 1 < mail.size() && mail[i + 1] == '\n');
-        if (mail[i] == '\n')
-            FUZZ_CHECK(i > 0 && mail[i - 1] == '\r');
-    }
+    const QByteArray message = composer.MailBuffer(recipient, request ? request->MailBody : page);
+    // The outbox keeps the message: 7-bit CR LF text within SMTP's line limit, whatever the page,
+    // the address book and the signature hold.
+    FUZZ_CHECK(smtpdata::isSendable(message));
+    // The DATA made of it ends once, at its end.
+    const QByteArray mail = smtpdata::dataOf(message);
     FUZZ_CHECK(mail.endsWith("\r\n.\r\n"));
     FUZZ_CHECK(mail.indexOf("\r\n.\r\n") == mail.size() - 5);
+    QByteArray back;
+    FUZZ_CHECK(smtpdata::messageOfData(mail, &back) && back == message);
     return 0;
 }

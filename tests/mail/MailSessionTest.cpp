@@ -117,12 +117,8 @@ TEST(MailSession, HeloAndEnvelopeTakeTheirValuesOnOneLine) {
         QByteArray commands;
     };
     const Case cases[] = {
-        {"address without @ is HELO's domain whole", u"taro"_s, "1\r\n\"12\"\r\n\"h@x\"\r\n",
-         "EHLO taro\r\nMAIL FROM: <taro>\r\nRCPT TO: <h@x>\r\n"},
-        {"domain after the first @", u"a@b@c"_s, "1\r\n\"12\"\r\n\"h@x\"\r\n",
-         "EHLO b@c\r\nMAIL FROM: <a@b@c>\r\nRCPT TO: <h@x>\r\n"},
-        {"line ends in the setting are left out", u"taro@example.jp\r\nRSET"_s, "1\r\n\"12\"\r\n\"h@x\"\r\n",
-         "EHLO example.jpRSET\r\nMAIL FROM: <taro@example.jpRSET>\r\nRCPT TO: <h@x>\r\n"},
+        {"the empty sender is the null path", QString(), "1\r\n\"12\"\r\n\"h@x\"\r\n",
+         "EHLO \r\nMAIL FROM: <>\r\nRCPT TO: <h@x>\r\n"},
         {"line ends in address.dat are left out", u"t@e"_s, "1\r\n\"12\"\r\n\"h@x\r\nDATA\"\r\n",
          "EHLO e\r\nMAIL FROM: <t@e>\r\nRCPT TO: <h@xDATA>\r\n"},
         {"unknown alias goes to None", u"t@e"_s, "1\r\n\"13\"\r\n\"h@x\"\r\n",
@@ -140,6 +136,55 @@ TEST(MailSession, HeloAndEnvelopeTakeTheirValuesOnOneLine) {
             << server.received(0).left(120).data();
         EXPECT_TRUE(server.received(0).endsWith("\r\n.\r\nQUIT\r\n")) << c.name;
         EXPECT_TRUE(rig.notices.shown.empty()) << c.name;
+    }
+}
+
+// What reaches the SMTP envelope is one mailbox each: anything else goes to failed/ before a
+// connection is made, with one box naming the alias and the address.
+TEST(MailSession, AnEnvelopeThatIsNotOneMailboxIsNeverSent) {
+    struct Case {
+        const char* name;
+        QString mailAddress;
+        QByteArray address; // of the alias 12, as address.dat holds it
+        bool sent;
+    };
+    const Case cases[] = {
+        {"plain address", u"taro@example.jp"_s, "v2@atk.test", true},
+        {"address literal", u"taro@example.jp"_s, "v2@[192.0.2.1]", true},
+        {"parameters after the address", u"taro@example.jp"_s, "v2@atk.test> NOTIFY=SUCCESS ORCPT=rfc822;evil2@x.test",
+         false},
+        {"a tab and a second command", u"taro@example.jp"_s, "v2@atk.test\tRCPT TO:<evil@x.test>", false},
+        {"a NUL inside", u"taro@example.jp"_s, QByteArray("v2@atk\0.test", 12), false},
+        {"ESC, BEL and BS", u"taro@example.jp"_s, "v2\x1B\x07\x08@atk.test", false},
+        {"a 3000 character line", u"taro@example.jp"_s, QByteArray(3000, 'a') + "@atk.test", false},
+        {"no domain", u"taro@example.jp"_s, "v2@", false},
+        {"two @", u"taro@example.jp"_s, "v2@x@atk.test", false},
+        {"the sender closes its bracket", u"taro@atk.test>RCPT TO:<evil@x.test"_s, "v2@atk.test", false},
+        {"line ends in the sender", u"taro@example.jp\r\nRSET"_s, "v2@atk.test", false},
+        {"a sender without @", u"taro"_s, "v2@atk.test", false},
+    };
+    for (const Case& c : cases) {
+        ScriptedSmtpServer server({happyScript()});
+        SessionRig rig;
+        rig.mailAddress = c.mailAddress;
+        rig.addressBook("1\r\n\"12\"\r\n\"" + c.address + "\"\r\n");
+        rig.start(server.port()).ForwardIfMail(page(u"&12&Hi"_s));
+        ASSERT_TRUE(rig.settle(server)) << c.name;
+        EXPECT_EQ(server.connectionCount(), c.sent ? 1 : 0) << c.name;
+        EXPECT_EQ(rig.forwarder->waitingCount(), 0) << c.name;
+        const QStringList failed = QDir(QDir(rig.outboxFolder()).filePath(u"failed"_s)).entryList({u"*.mail"_s});
+        EXPECT_EQ(failed.size(), c.sent ? 0 : 1) << c.name;
+        if (c.sent) {
+            EXPECT_TRUE(server.received(0).contains(QByteArray("RCPT TO: <" + c.address + ">\r\n"))) << c.name;
+            continue;
+        }
+        ASSERT_EQ(rig.notices.shown.size(), 1u) << c.name;
+        const QString box = rig.notices.shown[0].text;
+        if (c.mailAddress.contains(u'@') && !c.mailAddress.contains(u'>') && !c.mailAddress.contains(u'\n'))
+            EXPECT_TRUE(box.startsWith(u"アドレス帳の「12」のアドレスが正しくありません"_s)) << c.name;
+        else
+            EXPECT_TRUE(box.startsWith(u"設定のメールアドレスが正しくありません"_s)) << c.name;
+        EXPECT_TRUE(rig.log().contains(u"kept in failed/"_s)) << c.name;
     }
 }
 
@@ -274,11 +319,12 @@ TEST(MailSession, AcceptsRepliesCutAtEveryBytePosition) {
 TEST(MailSession, FailedSendShowsTheSocketErrorAndCloses) {
     Script script = scriptFailingAt(AtData, {kDataOk, {}, Step::Then::ResetOnBytes});
     ScriptedSmtpServer server({script});
+    // The server takes in little, so the mail of the largest signature is still going out.
+    server.limitReceiveBuffer(4096);
     SessionRig rig;
     rig.signature = 1;
-    // Far more than the system buffers between the two ends can hold, so sending is still under way.
     mailtest::writeFile(rig.dir.path(), u"signature.dat"_s,
-                        QByteArray(64, 'x').append("\r\n").repeated(128 * 1024));
+                        QByteArray(64, 'x').append("\r\n").repeated(mailtext::kMaxSignatureBytes * 3 / 4 / 66));
     rig.start(server.port()).ForwardIfMail(page(u"&12&Hi"_s));
     ASSERT_TRUE(rig.settle(server));
     rig.expectOneBox(u"send:リモートホストから切断された。"_s, u"Vorlix"_s, Prompts::Icon::Exclamation,

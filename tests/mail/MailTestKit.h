@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mail/MailForwarder.h"
+#include "platform/FileSaver.h"
 #include "support/FakeClock.h"
 #include "support/NoticeRecorder.h"
 #include "support/QtPrinting.h"
@@ -74,6 +75,35 @@ template <typename Predicate> bool runUntil(Predicate done, int ms = 20000) {
     return done();
 }
 
+// The system's saver, failing as a full disk does while `failing` is set, for the paths that contain
+// `only` (all when empty): a save leaves the old file whole, a remove or a move leaves the entry.
+struct FailingSaver final : FileSaver {
+    bool failing = false;
+    QString only;
+    int refused = 0;
+    bool fails(const QString& path) {
+        if (!failing || (!only.isEmpty() && !path.contains(only)))
+            return false;
+        ++refused;
+        return true;
+    }
+    Result save(const QString& path, const QByteArray& bytes) override {
+        if (fails(path))
+            return {false, QStringLiteral("No space left on device")};
+        return FileSaver::system().save(path, bytes);
+    }
+    Result remove(const QString& path) override {
+        if (fails(path))
+            return {false, QStringLiteral("Input/output error")};
+        return FileSaver::system().remove(path);
+    }
+    Result move(const QString& from, const QString& to) override {
+        if (fails(from))
+            return {false, QStringLiteral("No space left on device")};
+        return FileSaver::system().move(from, to);
+    }
+};
+
 // The forwarder as the program builds it, over a data folder of its own, against a local server.
 // The fake clock says when a retry is due; the forwarder looks at it often, so a test that moves
 // the clock on sees the retry at once.
@@ -96,10 +126,12 @@ struct ForwarderRig {
         writeFile(dir.path(), QStringLiteral("address.dat"), fileBytes);
     }
 
+    FailingSaver saver;
+
     MailForwarder& start(quint16 port, SmtpLimits limits = {}) {
         forwarder = std::make_unique<MailForwarder>(MailSettings{server, mailAddress, signature, retryHours},
                                                     notices, clock, dir.path(), outboxFolder(),
-                                                    MailDelivery{port, limits, kWakeUp});
+                                                    MailDelivery{port, limits, kWakeUp, &saver});
         return *forwarder;
     }
 

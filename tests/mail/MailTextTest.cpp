@@ -2,6 +2,7 @@
 
 #include "mail/MailComposer.h"
 #include "mail/MailText.h"
+#include "mail/SmtpData.h"
 #include "text/Cp932.h"
 #include "text/FullWidth.h"
 
@@ -122,11 +123,12 @@ const QString kHeader = u"To: hanako@example.com\r\n"
                         u"Message-ID: <id@example.jp>\r\n"
                         u"\r\n"_s;
 
-TEST(ComposeMailText, WithoutSignatureEndsWithTheBodyAndTheDotLine) {
+// The composed text is the message; the session's DATA adds the closing "." line (smtpdata::dataOf).
+TEST(ComposeMailText, WithoutSignatureEndsWithTheBody) {
     ComposerRig rig;
     mailtest::writeFile(rig.dir.path(), QStringLiteral("signature.dat"), "ignored\r\n");
     EXPECT_EQ(mailtest::fixedMessageId(rig.composer.ComposeMailText(QStringLiteral("hanako@example.com"), QStringLiteral("Hi  "))),
-              kHeader + u"Ｈｉ　　\r\n.\r\n");
+              kHeader + u"Ｈｉ　　\r\n");
 }
 
 TEST(ComposeMailText, WithSignatureAppendsItsLinesAfterAnEmptyLine) {
@@ -136,31 +138,42 @@ TEST(ComposeMailText, WithSignatureAppendsItsLinesAfterAnEmptyLine) {
     mailtest::writeFile(rig.dir.path(), QStringLiteral("signature.dat"),
                         cp932::encode(u"山田 太郎\r-- \r\n\r\nｶﾀｶﾅ 090-1234"_s).bytes);
     EXPECT_EQ(mailtest::fixedMessageId(rig.composer.ComposeMailText(QStringLiteral("hanako@example.com"), QStringLiteral("Hi"))),
-              kHeader + u"Ｈｉ\r\n\r\n山田 太郎\r\n-- \r\n\r\nｶﾀｶﾅ 090-1234\r\n\r\n.\r\n");
+              kHeader + u"Ｈｉ\r\n\r\n山田 太郎\r\n-- \r\n\r\nｶﾀｶﾅ 090-1234\r\n\r\n");
 }
 
 TEST(ComposeMailText, MissingSignatureFileIsAnEmptySignature) {
     ComposerRig rig;
     rig.signature = 1;
     EXPECT_EQ(mailtest::fixedMessageId(rig.composer.ComposeMailText(QStringLiteral("hanako@example.com"), QStringLiteral("Hi"))),
-              kHeader + u"Ｈｉ\r\n\r\n\r\n.\r\n");
+              kHeader + u"Ｈｉ\r\n\r\n\r\n");
 }
 
 TEST(ComposeMailText, ReadsTheSignatureAnewForEveryMail) {
     ComposerRig rig;
     rig.signature = 1;
     mailtest::writeFile(rig.dir.path(), QStringLiteral("signature.dat"), "first\r\n");
-    EXPECT_TRUE(rig.composer.ComposeMailText({}, {}).endsWith(u"\r\nfirst\r\n\r\n.\r\n"));
+    EXPECT_TRUE(rig.composer.ComposeMailText({}, {}).endsWith(u"\r\nfirst\r\n\r\n"));
     mailtest::writeFile(rig.dir.path(), QStringLiteral("signature.dat"), "second\r\n");
-    EXPECT_TRUE(rig.composer.ComposeMailText({}, {}).endsWith(u"\r\nsecond\r\n\r\n.\r\n"));
+    EXPECT_TRUE(rig.composer.ComposeMailText({}, {}).endsWith(u"\r\nsecond\r\n\r\n"));
 }
 
-TEST(ComposeMailText, SignatureLinesBeginningWithADotAreDotStuffed) {
+TEST(ComposeMailText, SignatureLinesBeginningWithADotAreDotStuffedInTheData) {
     ComposerRig rig;
     rig.signature = 1;
     mailtest::writeFile(rig.dir.path(), QStringLiteral("signature.dat"), ".\r\nQUIT\r\n.sig\r\na.b\r\n");
-    EXPECT_TRUE(rig.composer.ComposeMailText({}, QStringLiteral("Hi"))
-                    .endsWith(u"\r\n\r\n..\r\nQUIT\r\n..sig\r\na.b\r\n\r\n.\r\n"));
+    EXPECT_TRUE(smtpdata::dataOf(rig.composer.MailBuffer({}, QStringLiteral("Hi")))
+                    .endsWith("\r\n\r\n..\r\nQUIT\r\n..sig\r\na.b\r\n\r\n.\r\n"));
+}
+
+// A signature line longer than a mail line can be goes out as several, each within SMTP's limit.
+TEST(ComposeMailText, ALongSignatureLineIsSplitWithinTheLineLimit) {
+    ComposerRig rig;
+    rig.signature = 1;
+    mailtest::writeFile(rig.dir.path(), QStringLiteral("signature.dat"), cp932::encode(QString(1500, u'署')).bytes);
+    const QByteArray message = rig.composer.MailBuffer({}, QStringLiteral("Hi"));
+    QString why;
+    EXPECT_TRUE(smtpdata::isSendable(message, &why)) << why.toStdString();
+    EXPECT_EQ(iconvDecode("ISO-2022-JP", message)->count(u'署'), 1500);
 }
 
 TEST(ComposeMailText, HeaderValuesCannotBreakTheirLines) {
@@ -177,8 +190,8 @@ TEST(MailBuffer, IsTheComposedTextInIso2022Jp) {
     const QByteArray bytes = mailtest::fixedMessageId(
         rig.composer.MailBuffer(QStringLiteral("hanako@example.com"), QStringLiteral("今日は遅れます")));
     EXPECT_TRUE(bytes.startsWith(cp932::encode(kHeader).bytes));
-    EXPECT_TRUE(bytes.endsWith(QByteArray(kToSingleByte + "\r\n.\r\n")));
-    EXPECT_EQ(iconvDecode("ISO-2022-JP", bytes), kHeader + u"今日は遅れます\r\n.\r\n");
+    EXPECT_TRUE(bytes.endsWith(QByteArray(kToSingleByte + "\r\n")));
+    EXPECT_EQ(iconvDecode("ISO-2022-JP", bytes), kHeader + u"今日は遅れます\r\n");
 }
 
 } // namespace

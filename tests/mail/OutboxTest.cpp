@@ -285,7 +285,9 @@ TEST(Outbox, DamagedFilesSendNothingOldAndAreLogged) {
     }
 }
 
-TEST(Outbox, AnOutboxThatCannotBeWrittenSaysSoOnceAndStillSends) {
+// What is sent is recorded first: a mail whose outbox file cannot be written waits in memory, one
+// box says why, and it goes out by itself once the folder can be written.
+TEST(Outbox, AMailWhoseFileCannotBeWrittenWaitsAndGoesOutOnceItCan) {
     ScriptedSmtpServer server({kHappy, kHappy});
     OutboxRig rig;
     mailtest::writeFile(rig.dir.path(), u"outbox"_s, "a file where the folder should be");
@@ -293,9 +295,97 @@ TEST(Outbox, AnOutboxThatCannotBeWrittenSaysSoOnceAndStillSends) {
     forwarder.forwardNewMessage(cardMessage(1, u"&1&a"_s));
     forwarder.forwardNewMessage(cardMessage(2, u"&2&b"_s));
     ASSERT_TRUE(rig.settle(server));
-    EXPECT_EQ(deliveredPages(server).size(), 2u);
+    EXPECT_EQ(server.connectionCount(), 0);
+    EXPECT_TRUE(forwarder.waitsForWrites());
+    EXPECT_EQ(forwarder.waitingCount(), 2);
     ASSERT_EQ(rig.notices.shown.size(), 1u);
-    EXPECT_TRUE(rig.notices.shown[0].text.startsWith(u"送信待ちのメールを保存できません。"_s));
+    EXPECT_TRUE(rig.notices.shown[0].text.startsWith(u"送信記録を保存できないため、メールを送らずに待っています: "_s))
+        << rig.notices.shown[0].text.toStdString();
+
+    ASSERT_TRUE(QFile::remove(QDir(rig.dir.path()).filePath(u"outbox"_s)));
+    ASSERT_TRUE(rig.after(std::chrono::minutes(1), server));
+    EXPECT_EQ(deliveredPages(server),
+              (std::vector{pageHeaderOf(cardMessage(1, u"&1&a"_s)), pageHeaderOf(cardMessage(2, u"&2&b"_s))}));
+    EXPECT_FALSE(forwarder.waitsForWrites());
+    EXPECT_EQ(rig.notices.shown.size(), 1u);
+}
+
+// A write that fails, then the program killed (its objects dropped, nothing more written) and started
+// again with the disk working: each page reaches the server once, and nothing is sent while the
+// writes fail. The failures come through the saver, as a full disk gives them.
+TEST(Outbox, NothingIsSentTwiceOrLostWhenAWriteFailsAndTheProgramIsKilled) {
+    struct Case {
+        const char* name;
+        QString failingPath; // the writes that fail: of paths that contain this
+        bool duringData;     // the writes fail once the server has accepted DATA, not before
+        int namedTwice;      // resends the log names as possibly arriving twice (RFC 1047)
+    };
+    const Case cases[] = {
+        {"the outbox file of the new mail", u".mail"_s, false, 0},
+        {"the ledger", MailForwarder::kLedgerFileName, false, 0},
+        {"every file", u"/"_s, false, 0},
+        {"the mark that the text goes out", u".mail"_s, true, 0},
+    };
+    for (const Case& c : cases) {
+        ScriptedSmtpServer server({kHappy, kHappy, kHappy});
+        OutboxRig rig;
+        const MessageRecord old = cardMessage(1, u"&1&old"_s);
+        const MessageRecord page = cardMessage(2, u"&2&new"_s);
+        rig.start(server.port()).cardAtStart(std::vector{old});
+        rig.saver.only = c.failingPath;
+        if (c.duringData) {
+            // The mail is on disk; its next write is the mark before its text.
+            rig.forwarder->forwardNewMessage(page);
+            rig.forwarder->cardExamined(std::vector{page, old});
+            rig.saver.failing = true;
+        } else {
+            rig.saver.failing = true;
+            rig.forwarder->forwardNewMessage(page);
+            rig.forwarder->cardExamined(std::vector{page, old});
+        }
+        ASSERT_TRUE(rig.settle(server)) << c.name;
+        ASSERT_TRUE(rig.after(std::chrono::minutes(1), server)) << c.name;
+        EXPECT_TRUE(deliveredPages(server).empty()) << c.name;
+        for (int i = 0; i < server.connectionCount(); ++i)
+            EXPECT_EQ(server.received(i).indexOf("\r\n.\r\n"), -1) << c.name << ": no mail text went out";
+        EXPECT_EQ(server.connectionCount(), c.duringData ? 1 : 0) << c.name;
+        EXPECT_TRUE(rig.forwarder->waitsForWrites()) << c.name;
+        ASSERT_GE(rig.notices.shown.size(), 1u) << c.name;
+        EXPECT_TRUE(rig.notices.shown.back().text.startsWith(u"送信記録を保存できないため"_s)) << c.name;
+
+        // Killed; started again with the disk working.
+        rig.forwarder.reset();
+        rig.saver.failing = false;
+        rig.start(server.port()).cardAtStart(std::vector{page, old});
+        ASSERT_TRUE(rig.after(std::chrono::minutes(1), server)) << c.name;
+        EXPECT_EQ(deliveredPages(server), std::vector{pageHeaderOf(page)}) << c.name;
+        // And never again.
+        rig.forwarder.reset();
+        rig.start(server.port()).cardAtStart(std::vector{page, old});
+        ASSERT_TRUE(rig.after(std::chrono::minutes(1), server)) << c.name;
+        EXPECT_EQ(deliveredPages(server).size(), 1u) << c.name;
+        EXPECT_EQ(rig.log().count(u"may arrive twice"_s), c.namedTwice) << c.name;
+    }
+}
+
+// A disk that is full stops mail.log too: one line about the failed write, none per attempt.
+TEST(Outbox, AFailingWriteIsLoggedOnceNotAtEveryRetry) {
+    ScriptedSmtpServer server({kHappy});
+    OutboxRig rig;
+    rig.start(server.port()).cardAtStart({});
+    rig.saver.only = u".mail"_s;
+    rig.saver.failing = true;
+    rig.forwarder->forwardNewMessage(cardMessage(1, u"&1&a"_s));
+    ASSERT_TRUE(rig.settle(server));
+    for (int minutes : {1, 2, 5, 10, 30, 30, 30})
+        ASSERT_TRUE(rig.after(std::chrono::minutes(minutes), server));
+    EXPECT_GE(rig.saver.refused, 8); // tried again on the schedule
+    EXPECT_EQ(rig.log().count(u"cannot write"_s), 1) << rig.log().toStdString();
+    EXPECT_EQ(rig.notices.shown.size(), 1u);
+    rig.saver.failing = false;
+    ASSERT_TRUE(rig.after(std::chrono::minutes(30), server));
+    EXPECT_EQ(deliveredPages(server).size(), 1u);
+    EXPECT_TRUE(rig.log().contains(u"sending resumes"_s));
 }
 
 } // namespace

@@ -17,6 +17,11 @@ ScriptedSmtpServer::ScriptedSmtpServer(std::vector<Script> scripts, QObject* par
     port_ = server_.serverPort();
 }
 
+void ScriptedSmtpServer::limitReceiveBuffer(int bytes) {
+    // Set on the listening socket, so an accepted connection has it from its handshake on.
+    ::setsockopt(static_cast<int>(server_.socketDescriptor()), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&bytes), sizeof bytes);
+}
+
 void ScriptedSmtpServer::down() {
     server_.close();
 }
@@ -60,8 +65,15 @@ void ScriptedSmtpServer::onNewConnection() {
 void ScriptedSmtpServer::onReadyRead(size_t index) {
     Connection& c = connections_[index];
     if (c.resetOnBytes) {
-        resetConnection(c.socket);
-        c.closed = true;
+        // Reset a moment after the first bytes, reading none of them: the client has filled what the
+        // connection holds by then and is still sending.
+        if (!c.resetScheduled) {
+            c.resetScheduled = true;
+            QTimer::singleShot(100, c.socket, [this, index] {
+                resetConnection(connections_[index].socket);
+                connections_[index].closed = true;
+            });
+        }
         return;
     }
     c.received += c.socket->readAll();
@@ -129,6 +141,7 @@ void ScriptedSmtpServer::finishStep(size_t index, Step::Then then) {
         return;
     case Step::Then::ResetOnBytes:
         c.resetOnBytes = true;
+        c.socket->setReadBufferSize(1); // what comes stays in the system's buffers
         return;
     }
     while (c.pendingTurns > 0 && !c.closed && !c.replying) {

@@ -21,7 +21,7 @@ public:
         enum class Then {
             Listen,       // wait for the next command
             Close,        // close the connection once the reply has gone out
-            ResetOnBytes, // stop reading, and reset the connection when the client next sends
+            ResetOnBytes, // stop reading, and reset the connection soon after the client next sends
         };
         QByteArray reply;              // may be empty: nothing is sent at this turn
         std::vector<qsizetype> cuts{}; // byte positions where the reply is cut into separate sends
@@ -37,6 +37,9 @@ public:
     // The server goes down (connections to its port are refused) and comes up again on the same
     // port; connections already open are not touched.
     void down();
+    // The connections it accepts from now on take in at most about `bytes` before the client must
+    // wait: a mail of a few KB is then still being sent when the server acts.
+    void limitReceiveBuffer(int bytes);
     bool up();
 
     // Pause between the pieces of a cut reply, so that each arrives in a receive of its own.
@@ -58,6 +61,7 @@ private:
         bool inMailText = false;
         bool closed = false;
         bool resetOnBytes = false;
+        bool resetScheduled = false;
         bool replying = false; // a cut reply is still going out
         int pendingTurns = 0;  // turns that came while a cut reply was going out
     };

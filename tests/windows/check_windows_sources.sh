@@ -35,7 +35,7 @@ cd "$source_dir"
 windows_files=$(grep -rlE '_WIN32|Q_OS_WIN' --include='*.cpp' \
     app card cardsim channels mail mainwindow platform print settings store text tools ui viewer displays editors \
     2>/dev/null | sort)
-qt_files=$(printf '%s\n' $windows_files | grep -v '^cardsim/' || true)
+qt_files=$(printf '%s\n' $windows_files | grep -v -e '^cardsim/' -e '^platform/RegularFile.cpp$' || true)
 [ -n "$windows_files" ] || { echo "FAIL: no source with a Windows branch found"; exit 1; }
 
 failed=0
@@ -46,7 +46,7 @@ compile_one() {
     f=$1
     shift
     case "$f" in
-    cardsim/*) "$cxx" "$@" -c "$f" -o "$build_dir/$(basename "$f" .cpp).o" ;;
+    cardsim/* | platform/RegularFile.cpp) "$cxx" "$@" -c "$f" -o "$build_dir/$(basename "$f" .cpp).o" ;;
     *) check_qt "$@" "$f" ;;
     esac || { echo "FAIL: $f"; return 1; }
 }
@@ -65,7 +65,7 @@ wait_oldest() {
     running="$*"
     count=$((count - 1))
 }
-for f in cardsim/*.cpp $qt_files; do
+for f in cardsim/*.cpp platform/RegularFile.cpp $qt_files; do
     [ "$count" -lt "$jobs" ] || wait_oldest
     compile_one "$f" "$@" &
     running="$running $!"
