@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A loopback HTTPS (or, without --cert, plain HTTP) server for the webhook tests. By path:
 /ok 200, /busy 429 with Retry-After: 120, /fail 500, /gone 404, /drop reads the request whole and
-closes the connection without an answer, /slow answers 200 after 2 s. Every request it reads is
+closes the connection without an answer, /slow answers 200 after 2 s, /pause after 50 ms. Every request it reads is
 appended to OUT as one JSON line: path, headers, body. Prints "ready PORT" once it listens and runs
 until its standard input closes.
 
@@ -35,7 +35,9 @@ class Handler(BaseHTTPRequestHandler):
             return
         if self.path == "/slow":
             time.sleep(2)
-        status, extra = {"/ok": (200, {}), "/slow": (200, {}), "/busy": (429, {"Retry-After": "120"}),
+        if self.path == "/pause":
+            time.sleep(0.05)
+        status, extra = {"/ok": (200, {}), "/slow": (200, {}), "/pause": (200, {}), "/busy": (429, {"Retry-After": "120"}),
                          "/fail": (500, {}), "/gone": (404, {})}.get(self.path, (404, {}))
         reply = b"answer of " + self.path.encode()
         self.send_response(status)

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "mail/ForwardLedger.h"
+#include "mail/MailLog.h"
+#include "mail/MessageForwarder.h"
+#include "push/CommandDelivery.h"
+#include "push/ForwardRules.h"
+#include "push/PushEntry.h"
+#include "push/PushTarget.h"
+
+#include <QHash>
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+#include <map>
+#include <memory>
+
+class Clock;
+class Notices;
+class SecretStore;
+
+// Forwards pages by the rules of forward.json to their webhooks, brokers and commands, exactly
+// once whatever happens to the peer, the network or the program, as mail is: each rule's delivery of
+// a page is an entry in the outbox written before its first attempt, tried again after 1, 2, 5, 10
+// and 30 minutes, then every 30 minutes, for "MailRetryHours" hours (no sooner than a Retry-After),
+// and removed when the peer has taken it; refused for good, it goes to failed/. A ledger per rule
+// keeps a page from being queued twice by the same rule after a restart. Each rule's deliveries go
+// one at a time in arrival order; different rules go side by side. mail.log gets one line per
+// attempt with the rule's name. With no rules file nothing happens here.
+class PushForwarder final : public QObject, public MessageForwarder {
+    Q_OBJECT
+public:
+    struct Options {
+        QString rulesFile;    // forward.json
+        QString outboxFolder; // the mail's outbox folder: entries, failed/, ledgers, mail.log
+        QString station;      // "StationName"
+        qint64 retryHours = 48;
+        // How often waiting entries are looked at when nothing else wakes them.
+        std::chrono::milliseconds wakeUpEvery = std::chrono::seconds(15);
+    };
+
+    PushForwarder(Options options, const Clock& clock, SecretStore& secrets, Notices& notices,
+                  QObject* parent = nullptr);
+    ~PushForwarder() override;
+
+    // Reads forward.json again: a file that does not parse is refused with its line and reason
+    // (in mail.log and returned), and the rules in use stay.
+    forwardrules::Loaded reload();
+    const QList<ForwardRule>& rules() const { return rules_; }
+
+    void ForwardIfMail(const QString&) override {}
+    void forwardNewMessage(const MessageRecord& message) override;
+    void cardAtStart(std::span<const MessageRecord> onCard) override;
+    void cardExamined(std::span<const MessageRecord> onCard) override;
+
+    // Deliveries waiting in the outbox or under way, of every rule.
+    int waitingCount() const;
+    // Nothing is being delivered and nothing is due now.
+    bool idle() const;
+    // The program ends: the attempts under way are dropped (their entries stay for the next start).
+    void stop();
+
+    void setStation(const QString& station) { options_.station = station; }
+
+    static QString ledgerFileOf(const QString& ruleName);
+
+signals:
+    void waitingChanged(int count);
+
+private:
+    struct Queue {
+        ForwardRule rule;
+        std::unique_ptr<ForwardLedger> ledger;
+        bool ledgerKnown = false;
+        bool secretKnown = false; // the keyring has answered
+        QString secret;
+        std::unique_ptr<PushTarget> target;
+        QList<PushEntry> entries; // in arrival order
+        QString currentId;        // the entry under way
+        bool handedOver = false;  // its page went out whole and no answer has come yet
+        QTimer wakeUp;
+        bool tryQueued = false;
+    };
+
+    void applyRules(const QList<ForwardRule>& rules);
+    void readSecret(Queue& q);
+    void examine(Queue& q, std::span<const MessageRecord> onCard);
+    void enqueue(Queue& q, const MessageRecord& message, const CardMessageKey& key);
+    bool known(const Queue& q, const CardMessageKey& key) const;
+    void scheduleNext(Queue& q);
+    void tryNext(const QString& rule);
+    // `id` by value: the queue's own current id is cleared here.
+    void attemptEnded(const QString& rule, QString id, const PushOutcome& outcome);
+    void handedOver(const QString& rule, QString id);
+    void keepInFailed(const PushEntry& entry, const QString& why);
+    void store(const PushEntry& entry);
+    void cannotWrite(const QString& what, const QString& error);
+    void log(const PushEntry& entry, const QString& what);
+    std::unique_ptr<PushTarget> makeTarget(const ForwardRule& rule, const QString& secret);
+
+    Options options_;
+    const Clock& clock_;
+    SecretStore& secrets_;
+    Notices& notices_;
+    PushOutbox outbox_;
+    MailLog log_;
+    CommandTurns commandTurns_;
+    QList<ForwardRule> rules_;
+    std::map<QString, std::unique_ptr<Queue>> queues_;
+    QList<PushEntry> orphans_; // entries whose rule is not (or not yet) in forward.json
+    QList<QPair<QString, CardMessageKey>> failed_;
+    bool writeFailureShown_ = false;
+    bool stopped_ = false;
+};
