@@ -4,10 +4,12 @@
 #   libqvtcard-dev  its header, the development link and qvtcard.pc
 # Library dependencies come from dpkg-shlibdeps; the fonts and the sound theme the program draws and
 # sounds with are named here, libcanberra, which the program loads at its first sound, and Qt SVG,
-# whose image format plugin draws the pictures at the sizes the build did not draw.
+# whose image format plugin draws the pictures at the sizes the build did not draw. The X11 platform
+# plugin comes with libqt6gui6; a Wayland-only session needs Qt's Wayland plugin, recommended.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vorlix)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VERSION ${VORLIX_UPSTREAM_VERSION})
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${VORLIX_DEBIAN_REVISION})
 set(CPACK_PACKAGE_VENDOR "The Vorlix developers")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
@@ -21,8 +23,8 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 set(CPACK_DEBIAN_VORLIX_PACKAGE_NAME vorlix)
 set(CPACK_DEBIAN_VORLIX_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_VORLIX_PACKAGE_DEPENDS "fonts-ipafont-gothic, sound-theme-freedesktop, qt6-qpa-plugins, libcanberra0, libqt6svg6")
-set(CPACK_DEBIAN_VORLIX_PACKAGE_RECOMMENDS "qt6-translations-l10n, fonts-ipafont-mincho, fonts-motoya-l-maruberi")
+set(CPACK_DEBIAN_VORLIX_PACKAGE_DEPENDS "fonts-ipafont-gothic, sound-theme-freedesktop, libcanberra0, libqt6svg6")
+set(CPACK_DEBIAN_VORLIX_PACKAGE_RECOMMENDS "qt6-wayland, qt6-translations-l10n, fonts-ipafont-mincho, fonts-motoya-l-maruberi")
 set(CPACK_DEBIAN_VORLIX_DESCRIPTION "reading station for a Japanese PC-card pager
 Vorlix reads the messages of a Japanese PC-card pager and shows them in
 channels, marks them read, deletes and protects them on the card, checks
@@ -47,7 +49,7 @@ VORLIX_DRIVES maps to a drive letter.")
 
 set(CPACK_DEBIAN_LIBQVTCARD-DEV_PACKAGE_NAME libqvtcard-dev)
 set(CPACK_DEBIAN_LIBQVTCARD-DEV_PACKAGE_SECTION libdevel)
-set(CPACK_DEBIAN_LIBQVTCARD-DEV_PACKAGE_DEPENDS "libqvtcard1 (= ${PROJECT_VERSION})")
+set(CPACK_DEBIAN_LIBQVTCARD-DEV_PACKAGE_DEPENDS "libqvtcard1 (= ${VORLIX_PACKAGE_VERSION})")
 set(CPACK_DEBIAN_LIBQVTCARD-DEV_DESCRIPTION "pager card driver requests as C functions (development files)
 The header qvtcard.h, the link to the library and the pkg-config file
 qvtcard.pc for building programs against libqvtcard1.")

@@ -22,6 +22,13 @@ if grep -q '^E: ' <<<"$report"; then
     exit 1
 fi
 
+# The package's fields: the version with its Debian revision; the X11 platform plugin comes with
+# libqt6gui6 (qt6-qpa-plugins holds only VNC), Wayland's is recommended.
+field() { dpkg-deb -f "$build"/vorlix_*.deb "$1"; }
+[[ "$(field Version)" =~ ^[0-9]+\.[0-9]+\.[0-9]+-[0-9]+$ ]] || { echo "version $(field Version) has no Debian revision" >&2; exit 1; }
+if grep -q 'qt6-qpa-plugins' <<<"$(field Depends)"; then echo "Depends names qt6-qpa-plugins" >&2; exit 1; fi
+grep -q 'qt6-wayland' <<<"$(field Recommends)" || { echo "Recommends lacks qt6-wayland" >&2; exit 1; }
+
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 for deb in "${debs[@]}"; do dpkg -x "$deb" "$scratch/root"; done
@@ -33,6 +40,18 @@ multiarch="$(gcc -print-multiarch)"
 # The modules the program loads at their first mail, print and password, where it looks for them.
 for module in mailsocket print keyring; do
     [ -f "$usr/lib/$multiarch/vorlix/libvorlix-$module.so" ] || { echo "module $module is missing" >&2; exit 1; }
+done
+
+# The licence, machine-readable, in every package and in the metainfo.
+for package in vorlix libqvtcard1 libqvtcard-dev; do
+    grep -qx 'License: Expat' "$usr/share/doc/$package/copyright" || { echo "$package: no Expat licence" >&2; exit 1; }
+done
+grep -q '<project_license>MIT</project_license>' "$usr/share/metainfo/org.vorlix.Vorlix.metainfo.xml"
+grep -q '<metadata_license>CC0-1.0</metadata_license>' "$usr/share/metainfo/org.vorlix.Vorlix.metainfo.xml"
+# Every module names only the libraries it calls (OpenGL and GLX come with Qt Gui's link interface).
+for module in "$usr/lib/$multiarch/vorlix/"libvorlix-*.so; do
+    unused="$(LD_LIBRARY_PATH="$usr/lib/$multiarch/vorlix" ldd -u "$module" 2>/dev/null | grep -E 'libGLX|libOpenGL' || true)"
+    [ -z "$unused" ] || { echo "$(basename "$module") links what it does not use: $unused" >&2; exit 1; }
 done
 
 export PKG_CONFIG_SYSROOT_DIR="$scratch/root" PKG_CONFIG_LIBDIR="$usr/lib/$multiarch/pkgconfig"
