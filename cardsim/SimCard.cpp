@@ -429,6 +429,16 @@ std::uint32_t Card::nextNumber() const {
     return image ? image->nextNumber() : 0;
 }
 
+std::optional<std::vector<unsigned char>> Card::nextMessageFile() const {
+    MemoryLock lock(dir_);
+    if (!lock.locked())
+        return std::nullopt;
+    const std::optional<Image> image = loadMemory(dir_);
+    if (!image)
+        return std::nullopt;
+    return image->bytes();
+}
+
 bool Card::refresh() {
     MemoryLock lock(dir_);
     if (!lock.locked())

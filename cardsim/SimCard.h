@@ -53,6 +53,10 @@ public:
     // The messages in the card's memory, newest first.
     std::vector<Page> messages() const;
 
+    // The bytes the next refresh writes as MESSAGE.DAT: the memory as it stands; nothing when it
+    // cannot be read.
+    std::optional<std::vector<unsigned char>> nextMessageFile() const;
+
     // The number the next page will get (0 when the memory cannot be read).
     std::uint32_t nextNumber() const;
 

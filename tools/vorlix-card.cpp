@@ -4,7 +4,7 @@
 //   vorlix-card init DIR
 //   vorlix-card page DIR [--call A|B|C] [--at "YYYY-MM-DD HH:MM"] TEXT
 //   vorlix-card demo DIR
-//   vorlix-card list DIR
+//   vorlix-card list DIR [--memory]
 //   vorlix-card feed DIR [--accept FILE]
 //   vorlix-card COMMAND --help, vorlix-card --version
 //
@@ -49,7 +49,7 @@ const char* const kUsage =
     "usage: vorlix-card init DIR\n"
     "       vorlix-card page DIR [--call A|B|C] [--at \"YYYY-MM-DD HH:MM\"] TEXT\n"
     "       vorlix-card demo DIR\n"
-    "       vorlix-card list DIR\n"
+    "       vorlix-card list DIR [--memory]\n"
     "       vorlix-card feed DIR [--accept FILE]   (pager decoder lines on standard input)\n"
     "       vorlix-card COMMAND --help\n"
     "       vorlix-card --version\n";
@@ -67,8 +67,9 @@ const CommandUsage kCommandUsage[] = {
              "(default now). TEXT is at most 100 bytes in code page 932; -- ends the options.\n"},
     {"demo", "usage: vorlix-card demo DIR\n"
              "Makes DIR a card holding a day of sample messages.\n"},
-    {"list", "usage: vorlix-card list DIR\n"
-             "Prints the card's MESSAGE.DAT as the program's list shows it, oldest first.\n"},
+    {"list", "usage: vorlix-card list DIR [--memory]\n"
+             "Prints the card's MESSAGE.DAT as the program's list shows it, oldest first. --memory\n"
+             "lists the card's memory instead, as the program's next read of the card will write it.\n"},
     {"feed", "usage: vorlix-card feed DIR [--accept FILE]\n"
              "Pages the card with every message a pager decoder prints on standard input, until the\n"
              "input ends or SIGINT or SIGTERM; --accept names the accept file (default DIR/feed.conf).\n"},
@@ -246,13 +247,41 @@ int runDemo(const std::vector<QString>& args) {
     return 0;
 }
 
-int runList(const std::vector<QString>& args) {
+// The list of every message: oldest at the top, line L showing table position count - 1 - L.
+void printList(QByteArrayView cardFile) {
+    CardFileHeader header;
+    std::vector<MessageRecord> table(kMessageTableSize);
+    const int count = cardfile::parseCardFile(cardFile, header, table);
+    for (int line = 0; line < count; ++line)
+        printUtf8(formatListLine(table[static_cast<std::size_t>(count - 1 - line)], line + 1));
+}
+
+int runList(std::vector<QString> args) {
+    // --memory: the card's memory as the next refresh writes it, so that pages just received show
+    // before the program has read the card.
+    const auto memoryOption = std::find(args.begin(), args.end(), QStringLiteral("--memory"));
+    const bool memory = memoryOption != args.end();
+    if (memory)
+        args.erase(memoryOption);
+    if (args.size() == 1 && args[0].startsWith(u"--"))
+        return failWith(kBadArguments, "unknown option " + displayOf(args[0]));
     if (args.size() != 1)
         return failWith(kBadArguments, "list takes one folder");
     const fs::path dir = pathOf(args[0]);
     std::error_code ec;
     if (!fs::is_directory(dir, ec))
         return failWith(kRefused, displayOf(args[0]) + ": no such folder");
+    if (memory) {
+        std::string error;
+        const std::optional<cardsim::Card> card = cardsim::Card::open(dir, &error);
+        if (!card)
+            return failWith(kRefused, error);
+        const std::optional<std::vector<unsigned char>> file = card->nextMessageFile();
+        if (!file)
+            return failWith(kRefused, displayOf(args[0]) + ": the card's memory cannot be read");
+        printList(QByteArrayView(reinterpret_cast<const char*>(file->data()), static_cast<qsizetype>(file->size())));
+        return 0;
+    }
     // The card's file as the program reads it: a regular file (a link to one is followed), never a
     // FIFO or a device, and no further than the card can hold.
     const QString file = QDir(args[0]).filePath(QStringLiteral("MESSAGE.DAT"));
@@ -265,13 +294,7 @@ int runList(const std::vector<QString>& args) {
     if (!read.ok())
         return failWith(kRefused, displayOf(unreadableText(file, read, cardfile::kLargestFile)));
     bytes.resize(static_cast<qsizetype>(read.size));
-
-    CardFileHeader header;
-    std::vector<MessageRecord> table(kMessageTableSize);
-    const int count = cardfile::parseCardFile(QByteArrayView(bytes), header, table);
-    // The list of every message: oldest at the top, line L showing table position count - 1 - L.
-    for (int line = 0; line < count; ++line)
-        printUtf8(formatListLine(table[static_cast<std::size_t>(count - 1 - line)], line + 1));
+    printList(QByteArrayView(bytes));
     return 0;
 }
 

@@ -72,19 +72,27 @@ TEST_F(VorlixCardTest, PageReachesTheListAfterARefresh) {
         EXPECT_TRUE(r.err.isEmpty());
     }
 
-    // The pages wait in the card's memory; MESSAGE.DAT has them only after a refresh.
-    Result listed = runTool({q("list"), card_});
-    EXPECT_EQ(listed.exitCode, 0);
-    EXPECT_TRUE(listed.out.isEmpty()) << listed.out.toStdString();
-
-    ASSERT_TRUE(openCard()->refresh());
-    listed = runTool({q("list"), card_});
-    EXPECT_EQ(listed.exitCode, 0);
     const QStringList expected = {
         q("♪  1  24/02/29  23:59  ") + textColumn(q("会議は15時から")),
         q("♪  2  97/01/01   0:00  ") + textColumn(fifty),
         q("♪  3  51/12/31   9:05  ") + textColumn(q("--ｶﾀｶﾅ ok")),
     };
+    // The pages wait in the card's memory; MESSAGE.DAT has them only after a refresh, and
+    // --memory lists them as that refresh will write them, changing nothing.
+    Result listed = runTool({q("list"), card_});
+    EXPECT_EQ(listed.exitCode, 0);
+    EXPECT_TRUE(listed.out.isEmpty()) << listed.out.toStdString();
+    const std::string fileBefore = readBytes(cardPath() / "MESSAGE.DAT");
+    for (const QStringList& args : {QStringList{q("list"), card_, q("--memory")}, QStringList{q("list"), q("--memory"), card_}}) {
+        listed = runTool(args);
+        EXPECT_EQ(listed.exitCode, 0) << listed.err.toStdString();
+        EXPECT_EQ(listed.out, expected.join(u'\n') + u'\n');
+    }
+    EXPECT_TRUE(readBytes(cardPath() / "MESSAGE.DAT") == fileBefore);
+
+    ASSERT_TRUE(openCard()->refresh());
+    listed = runTool({q("list"), card_});
+    EXPECT_EQ(listed.exitCode, 0);
     EXPECT_EQ(listed.out, expected.join(u'\n') + u'\n');
 
     const std::vector<cardsim::Page> memory = openCard()->messages();
@@ -138,6 +146,8 @@ TEST_F(VorlixCardTest, ErrorsSayWhyAndChangeNothing) {
         {{q("demo"), card_}, 1, "already a card"},
         {{q("list"), plain}, 1, "not a card"},
         {{q("list"), missing}, 1, "no such folder"},
+        {{q("list"), plain, q("--memory")}, 1, "not a card"},
+        {{q("list"), card_, q("--bogus")}, 2, "one folder"},
         {{q("page"), card_}, 2, "folder and a text"},
         {{q("page"), card_, q("a"), q("b")}, 2, "one text"},
         {{q("page"), card_, q("--bogus"), q("a")}, 2, "unknown option"},
