@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -61,14 +62,29 @@ constexpr std::size_t kMinute = 15;
 constexpr std::size_t kCallType = 17;
 constexpr std::size_t kText = 19;
 
-fs::path memoryPath(const fs::path& dir) {
-    return dir / ".card" / "memory.dat";
+// The paths of a card's files, made once for the card last named on this thread: every page and
+// every command names them, and building a path is most of a page's own work.
+struct CardPaths {
+    fs::path dir, memory, messageFile, lock;
+};
+const CardPaths& pathsOf(const fs::path& dir) {
+    thread_local CardPaths last;
+    if (last.dir.native() != dir.native() || last.memory.empty()) {
+        last.dir = dir;
+        last.memory = dir / ".card" / "memory.dat";
+        last.messageFile = dir / "MESSAGE.DAT";
+        last.lock = dir / ".card" / "lock";
+    }
+    return last;
 }
-fs::path messageFilePath(const fs::path& dir) {
-    return dir / "MESSAGE.DAT";
+const fs::path& memoryPath(const fs::path& dir) {
+    return pathsOf(dir).memory;
 }
-fs::path lockPath(const fs::path& dir) {
-    return dir / ".card" / "lock";
+const fs::path& messageFilePath(const fs::path& dir) {
+    return pathsOf(dir).messageFile;
+}
+const fs::path& lockPath(const fs::path& dir) {
+    return pathsOf(dir).lock;
 }
 
 void fail(std::string* error, std::string text) {
@@ -76,28 +92,36 @@ void fail(std::string* error, std::string text) {
         *error = std::move(text);
 }
 
-using Bytes = std::vector<unsigned char>;
+// Filled by a read at once, so not zeroed first.
+using Bytes = std::vector<unsigned char, UninitialisedAllocator<unsigned char>>;
 
-// In blocks rather than a byte at a time: every page and every command reads the whole memory.
+// The memory image, read straight into its buffer: every page and every command reads the whole
+// memory. One byte more than an image is room enough to tell a longer file, which is no image, and
+// nothing of such a file is read past it. Only a regular file is read (a link to one is followed).
 std::optional<Bytes> readWholeFile(const fs::path& file) {
-    return readFileBytes<Bytes>(file, kImageSize);
+    Bytes bytes(kImageSize + 1);
+    const regularfile::Outcome read = regularfile::readInto(
+        systemPath(file), reinterpret_cast<char*>(bytes.data()), bytes.size(), regularfile::Links::Follow);
+    if (!read.ok())
+        return std::nullopt;
+    bytes.resize(read.size);
+    return bytes;
 }
 
-// Writes `bytes` as `file` through a temporary file in the same folder and a rename.
+// Writes `bytes` as `file` through a temporary file in the same folder and a rename. The temporary
+// name holds the process's number, taken once, and a counter: every writer of a card's file holds
+// the card's lock, and a temporary file that a killed writer left behind is written over.
 bool writeFileAtomically(const fs::path& file, const void* bytes, std::size_t size) {
     static std::atomic<unsigned> counter{0};
+    // No fsync: the rename is what keeps readers from half a file, and a simulated card need not
+    // survive a power cut.
 #ifdef _WIN32
-    const unsigned long pid = GetCurrentProcessId();
-#else
-    const unsigned long pid = static_cast<unsigned long>(getpid());
-#endif
+    static const unsigned long pid = GetCurrentProcessId();
     const fs::path temp = file.parent_path() / ("." + file.filename().string() + "." + std::to_string(pid) +
                                                 "." + std::to_string(counter++) + ".tmp");
     std::FILE* out = std::fopen(temp.string().c_str(), "wb");
     if (!out)
         return false;
-    // No fsync: the rename is what keeps readers from half a file, and a simulated card need not
-    // survive a power cut.
     bool ok = std::fwrite(bytes, 1, size, out) == size;
     ok = std::fclose(out) == 0 && ok;
     std::error_code ec;
@@ -108,6 +132,34 @@ bool writeFileAtomically(const fs::path& file, const void* bytes, std::size_t si
         return false;
     }
     return true;
+#else
+    static const unsigned long pid = static_cast<unsigned long>(getpid());
+    const std::string& name = file.native();
+    const std::size_t base = name.rfind('/') + 1; // 0 for a name without a folder
+    std::string temp;
+    temp.reserve(name.size() + 32);
+    temp.append(name, 0, base).append(1, '.').append(name, base).append(1, '.');
+    temp.append(std::to_string(pid)).append(1, '.').append(std::to_string(counter++)).append(".tmp");
+    // One write of the whole image, not the C library's buffer and the rest.
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    for (std::size_t done = 0; ok && done < size;) {
+        const ssize_t n = ::write(fd, static_cast<const char*>(bytes) + done, size - done);
+        if (n > 0)
+            done += static_cast<std::size_t>(n);
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            ok = false;
+    }
+    ok = ::close(fd) == 0 && ok;
+    if (ok && ::rename(temp.c_str(), name.c_str()) == 0)
+        return true;
+    ::unlink(temp.c_str());
+    return false;
+#endif
 }
 
 // An exclusive lock on the card's lock file, held for the lifetime of the object.
@@ -166,14 +218,13 @@ private:
 // The memory image with its fields.
 class Image final {
 public:
-    Image() : bytes_(kImageSize, 0) { setNextNumber(1); }
+    Image() : bytes_(kImageSize, 0) { setNextNumber(1); } // an empty card
 
     // Takes a file's bytes; nothing when they are not a well-formed memory image.
     static std::optional<Image> fromBytes(Bytes bytes) {
         if (bytes.size() != kImageSize)
             return std::nullopt;
-        Image image;
-        image.bytes_ = std::move(bytes);
+        Image image(std::move(bytes));
         if (!image.validChain())
             return std::nullopt;
         return image;
@@ -187,8 +238,10 @@ public:
     // The slot numbers of the chain, newest first.
     std::vector<int> chain() const {
         std::vector<int> slots;
+        const int count = get16(kCountOffset);
+        slots.reserve(static_cast<std::size_t>(std::max(count, 0)) + 1); // and room for a page to come
         int slot = get16(kFirstSlotOffset);
-        for (int i = 0; i < get16(kCountOffset); ++i) {
+        for (int i = 0; i < count; ++i) {
             slots.push_back(slot);
             slot = get16(slotOffset(slot) + kNextSlot);
         }
@@ -256,6 +309,8 @@ public:
     }
 
 private:
+    explicit Image(Bytes bytes) : bytes_(std::move(bytes)) {}
+
     static std::size_t slotOffset(int slot) {
         return kHeaderSize + static_cast<std::size_t>(slot - 1) * kSlotSize;
     }

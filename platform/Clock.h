@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QTimeZone>
 #include <chrono>
 
 // The clock and the pauses of the program. Tests give a fake one, so "today" and the card's pauses
@@ -16,4 +17,18 @@ class SystemClock final : public Clock {
 public:
     QDateTime now() const override;
     void sleep(std::chrono::milliseconds duration) override;
+};
+
+// The system's clock in the local time zone as it was when the clock was made. Reading the local
+// time otherwise makes the C library look at the zone's file again at every reading; a program that
+// stamps thousands of pages takes the zone once, and a change of the machine's zone reaches it at
+// its next start.
+class FixedZoneClock final : public Clock {
+public:
+    FixedZoneClock() : zone_(QTimeZone::systemTimeZone()) {}
+    QDateTime now() const override;
+    void sleep(std::chrono::milliseconds duration) override;
+
+private:
+    QTimeZone zone_;
 };

@@ -348,7 +348,8 @@ int runFeed(const std::vector<QString>& args) {
         const QByteArray bytes = "vorlix-card feed: " + text.toUtf8() + '\n';
         std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
     };
-    const SystemClock clock;
+    // The zone taken once: the feed stamps every page with the local time.
+    const FixedZoneClock clock;
     feed::PagerFeed pager(*card, std::move(accept), clock, note);
     feed::FeedInput input;
     long long lineNumber = 0;
