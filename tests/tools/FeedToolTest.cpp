@@ -9,6 +9,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTimeZone>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -122,6 +123,33 @@ TEST_F(FeedToolTest, DecoderLinesOfEveryFormBecomePages) {
         notes[2].startsWith(u"vorlix-card feed: line 7: the text needs more than the card's 100 bytes"));
     EXPECT_EQ(notes[3], q("vorlix-card feed: end of input; 6 pages taken, 1 for other addresses, 1 repeats, "
                           "2 lines skipped, 0 refused"));
+}
+
+// Pages carry the local time of the machine's zone, which the feed takes once at its start: a zone
+// far from UTC, whose offset shows in the hour, for the feed alone.
+TEST_F(FeedToolTest, StampsPagesWithTheLocalTimeOfTheZone) {
+    writeAccept("1234567\n");
+    for (const char* zone : {"Asia/Tokyo", "America/Los_Angeles"}) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(q("TZ"), QString::fromUtf8(zone));
+        p.setProcessEnvironment(env);
+        const QDateTime before = QDateTime::currentDateTimeUtc().toTimeZone(QTimeZone(zone));
+        p.start(tool(), {q("feed"), card_});
+        ASSERT_TRUE(p.waitForStarted());
+        p.write(QByteArray("POCSAG1200: Address: 1234567  Function: 3  Alpha:   in ") + zone + '\n');
+        p.closeWriteChannel();
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const QDateTime after = QDateTime::currentDateTimeUtc().toTimeZone(QTimeZone(zone));
+        const cardsim::Page page = openCard()->messages().front();
+        const QDateTime stamped(QDate(1996 + page.year, page.month, page.day), QTime(page.hour, page.minute),
+                                QTimeZone(zone));
+        // Stamped to the minute: within the minutes the run took.
+        const QDateTime beforeMinute(before.date(), QTime(before.time().hour(), before.time().minute()),
+                                     QTimeZone(zone));
+        EXPECT_GE(stamped, beforeMinute) << zone;
+        EXPECT_LE(stamped, after) << zone;
+    }
 }
 
 TEST_F(FeedToolTest, StopsBetweenPagesOnSigterm) {
