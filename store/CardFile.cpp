@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <bitset>
+#include <cstddef>
 #include <cstring>
 
 QString MessageRecord::trimmedText() const {
@@ -24,6 +26,17 @@ qint32 word32(const unsigned char* p) {
     return static_cast<qint32>(static_cast<quint32>(p[0]) | static_cast<quint32>(p[1]) << 8 |
                                static_cast<quint32>(p[2]) << 16 | static_cast<quint32>(p[3]) << 24);
 }
+
+// Whether MessageRecord lays out the slot's fields as the slot does, bytes 0 to 6 (NextSlot to
+// State) and 7 to 18 (MessageNumber to Spare4) each in one run, little-endian like the file.
+constexpr bool kRecordMirrorsSlot =
+    std::endian::native == std::endian::little && offsetof(MessageRecord, NextSlot) == 0 &&
+    offsetof(MessageRecord, Spare1) == 2 && offsetof(MessageRecord, Spare2) == 4 &&
+    offsetof(MessageRecord, State) == 6 && offsetof(MessageRecord, MessageNumber) == 8 &&
+    offsetof(MessageRecord, Year) == 12 && offsetof(MessageRecord, Month) == 13 && offsetof(MessageRecord, Day) == 14 &&
+    offsetof(MessageRecord, Hour) == 15 && offsetof(MessageRecord, Minute) == 16 &&
+    offsetof(MessageRecord, Spare3) == 17 && offsetof(MessageRecord, CallType) == 18 &&
+    offsetof(MessageRecord, Spare4) == 19;
 
 // A text's padding, copied in one piece.
 constexpr auto kBlanks = [] {
@@ -92,19 +105,25 @@ int parseCardFile(QByteArrayView file, CardFileHeader& header, std::vector<Messa
         visited[static_cast<size_t>(slot)] = true;
         const unsigned char* s = bytes + kHeaderSize + static_cast<qsizetype>(slot - 1) * kSlotSize;
         MessageRecord& r = table[static_cast<size_t>(read)];
-        r.NextSlot = word16(s);
-        r.Spare1 = word16(s + 2);
-        r.Spare2 = word16(s + 4);
-        r.State = s[6];
-        r.MessageNumber = word32(s + 7);
-        r.Year = s[11];
-        r.Month = s[12];
-        r.Day = s[13];
-        r.Hour = s[14];
-        r.Minute = s[15];
-        r.Spare3 = s[16];
-        r.CallType = s[17];
-        r.Spare4 = s[18];
+        if constexpr (kRecordMirrorsSlot) {
+            // The record holds the slot's fields in the slot's order and byte order: two copies.
+            std::memcpy(&r.NextSlot, s, 7);
+            std::memcpy(&r.MessageNumber, s + 7, 12);
+        } else {
+            r.NextSlot = word16(s);
+            r.Spare1 = word16(s + 2);
+            r.Spare2 = word16(s + 4);
+            r.State = s[6];
+            r.MessageNumber = word32(s + 7);
+            r.Year = s[11];
+            r.Month = s[12];
+            r.Day = s[13];
+            r.Hour = s[14];
+            r.Minute = s[15];
+            r.Spare3 = s[16];
+            r.CallType = s[17];
+            r.Spare4 = s[18];
+        }
         const auto* field = reinterpret_cast<const char*>(s + kTextOffset);
         if (DecodedSlots::Entry* slotText = known ? known->find(slot) : nullptr)
             takeSlotText(field, r.Text, *slotText);
