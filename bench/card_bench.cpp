@@ -1,13 +1,20 @@
-// Reading a full card: LoadCardMessages against its unavoidable work, one read() of the whole file
-// and one decode of all its text bytes as a single buffer through the same codec.
+// Reading the card: LoadCardMessages against its floor, one read() of the whole file and one decode
+// of all its text bytes as a single buffer through the same codec.
+//
+// The headline is the reading in which every text is new (a card that took a page into every slot
+// since the last reading): two cards whose slots hold different varied texts, read in turn, so that
+// no reading finds a text it decoded before. The reading and the floor run in the same iteration, in
+// an order that alternates, each timed on its own, and the ratio is that of their medians: it holds
+// on a machine whose speed changes from one second to the next, where two benchmarks run one after
+// the other do not. bench/card_instructions.sh counts the same two in instructions under callgrind.
 #include "BenchmarkMain.h"
 #include "FakeClock.h"
 #include "FullSimCard.h"
 #include "PromptRecorder.h"
 #include "Settle.h"
 #include "card/CardConnection.h"
-#include "card/CardWorker.h"
 #include "card/CardDevice.h"
+#include "card/CardWorker.h"
 #include "platform/VolumeLabels.h"
 #include "store/MessageStore.h"
 #include "text/Cp932.h"
@@ -20,6 +27,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
+#include <memory>
 #include <vector>
 #include <fcntl.h>
 #include <unistd.h>
@@ -40,35 +49,36 @@ struct OneDrive final : VolumeLabels {
     QString rootPath(char) const override { return root; }
 };
 
-struct FullCard {
-    QTemporaryDir dir;
+// One card's MESSAGE.DAT and all its text bytes (each slot's text up to its NUL) as one buffer.
+struct CardImage {
+    QString folder;
     QString file;
-    QString otherFile;    // the same card with the last character of every text changed
-    QByteArray textBytes; // every text field's bytes, as one buffer
-    FullCard() {
-        makeFullSimCard(dir.path());
-        file = QDir(dir.path()).filePath(QStringLiteral("MESSAGE.DAT"));
-        textBytes = cp932::encode(fullCardSampleText()).bytes.left(100).repeated(411);
-        QFile in(file);
-        in.open(QIODevice::ReadOnly);
-        QByteArray image = in.readAll();
-        for (qsizetype slot = cardfile::kHeaderSize; slot + cardfile::kSlotSize <= image.size();
-             slot += cardfile::kSlotSize) {
-            char* text = image.data() + slot + cardfile::kTextOffset;
-            const qsizetype length = qstrnlen(text, 100);
-            if (length > 0)
-                text[length - 1] = static_cast<char>(text[length - 1] ^ 1); // an ASCII digit stays one
+    QByteArray textBytes;
+};
+
+// Two cards of `messages` pages with varied texts, the second's text of every slot another than the
+// first's.
+struct TwoCards {
+    QTemporaryDir dir;
+    CardImage cards[2];
+    explicit TwoCards(int messages) {
+        for (int c = 0; c < 2; ++c) {
+            CardImage& card = cards[c];
+            card.folder = dir.filePath(QString::number(c));
+            makeFullSimCard(card.folder, FullCardOptions{messages, c * 1000, false});
+            card.file = QDir(card.folder).filePath(QStringLiteral("MESSAGE.DAT"));
+            for (int i = 0; i < messages; ++i)
+                card.textBytes += fullCardTextBytes(c * 1000 + i);
         }
-        otherFile = QDir(dir.path()).filePath(QStringLiteral("OTHER.DAT"));
-        QFile out(otherFile);
-        out.open(QIODevice::WriteOnly);
-        out.write(image);
     }
 };
 
-FullCard& card() {
-    static FullCard c;
-    return c;
+TwoCards& cards(int messages) {
+    static std::map<int, std::unique_ptr<TwoCards>> made;
+    auto& c = made[messages];
+    if (!c)
+        c = std::make_unique<TwoCards>(messages);
+    return *c;
 }
 
 // The program's objects around the store, with no card device: a reading asks the queue or takes
@@ -93,9 +103,26 @@ struct Station {
     }
 };
 
+// The floor: one read() of the file and one decode of all its text bytes as one buffer.
+struct Floor {
+    std::vector<char> buffer = std::vector<char>(64 * 1024);
+    QString text;
+    void run(const CardImage& card) {
+        const QByteArray path = QFile::encodeName(card.file);
+        const int fd = ::open(path.constData(), O_RDONLY);
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        ::close(fd);
+        benchmark::DoNotOptimize(n);
+        text.resize(0);
+        cp932::decodeAppend(card.textBytes, text);
+        benchmark::DoNotOptimize(text.data());
+    }
+};
+
+// The reading through the card queue and back, on an unchanged card.
 void BM_LoadCardMessages(benchmark::State& state) {
     Station s;
-    s.drive.root = card().dir.path();
+    s.drive.root = cards(411).cards[0].folder;
     for (auto _ : state) {
         s.store.LoadCardMessages();
         settle(s.queue);
@@ -103,87 +130,84 @@ void BM_LoadCardMessages(benchmark::State& state) {
     }
     state.counters["messages"] = s.store.MessageCount;
 }
-BENCHMARK(BM_LoadCardMessages);
+BENCHMARK(BM_LoadCardMessages)->Unit(benchmark::kMicrosecond);
 
-// The reading's work without the hand-over between the threads.
-void BM_LoadCardMessagesWork(benchmark::State& state) {
-    Station s;
-    const QString path = card().file;
-    for (auto _ : state)
-        s.read(path);
-    state.counters["messages"] = s.store.MessageCount;
+double median(std::vector<double>& v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
 }
-BENCHMARK(BM_LoadCardMessagesWork);
 
-// The same with every text changed at every reading (two cards read in turn): the reading that
-// follows a card full of new pages, where no text is as it was.
-void BM_LoadCardMessagesWorkAllTextsNew(benchmark::State& state) {
+// The reading and the floor in turn, the first of the pair alternating. `everyTextNew` reads the two
+// cards in turn; otherwise the same card again and again (every text as the last reading had it).
+void againstFloor(benchmark::State& state, bool everyTextNew) {
+    TwoCards& two = cards(static_cast<int>(state.range(0)));
     Station s;
-    const QString paths[] = {card().file, card().otherFile};
-    int turn = 0;
-    for (auto _ : state) {
-        s.read(paths[turn]);
-        turn ^= 1;
-    }
-    state.counters["messages"] = s.store.MessageCount;
-}
-BENCHMARK(BM_LoadCardMessagesWorkAllTextsNew);
-
-// The floor: one read() of the file and one decode of all its text bytes as one buffer.
-struct Floor {
-    QByteArray path = QFile::encodeName(card().file);
-    std::vector<char> buffer = std::vector<char>(64 * 1024);
-    QString text;
-    void run() {
-        const int fd = ::open(path.constData(), O_RDONLY);
-        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-        ::close(fd);
-        benchmark::DoNotOptimize(n);
-        text.resize(0);
-        cp932::decodeAppend(card().textBytes, text);
-        benchmark::DoNotOptimize(text.data());
-    }
-};
-
-void BM_ReadAndDecodeBaseline(benchmark::State& state) {
     Floor floor;
-    for (auto _ : state)
-        floor.run();
-}
-BENCHMARK(BM_ReadAndDecodeBaseline);
-
-// The reading with every text new and the floor taken in turn, one of each an iteration, each timed
-// on its own: the ratio of their medians holds on a machine whose speed changes from one second to
-// the next, where two benchmarks run one after the other do not.
-void BM_AllTextsNewAgainstFloor(benchmark::State& state) {
-    Station s;
-    const QString paths[] = {card().file, card().otherFile};
-    Floor floor;
+    s.read(two.cards[1].file);
     std::vector<double> readings;
     std::vector<double> floors;
     int turn = 0;
+    bool floorFirst = false;
     using Clock = std::chrono::steady_clock;
-    for (auto _ : state) {
+    const auto timed = [](auto&& work) {
         const auto t0 = Clock::now();
-        s.read(paths[turn]);
-        const auto t1 = Clock::now();
-        floor.run();
-        const auto t2 = Clock::now();
-        turn ^= 1;
-        readings.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-        floors.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
-    }
-    const auto median = [](std::vector<double>& v) {
-        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-        return v[v.size() / 2];
+        work();
+        return std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
     };
+    for (auto _ : state) {
+        const CardImage& card = two.cards[turn];
+        if (floorFirst)
+            floors.push_back(timed([&] { floor.run(card); }));
+        readings.push_back(timed([&] { s.read(card.file); }));
+        if (!floorFirst)
+            floors.push_back(timed([&] { floor.run(card); }));
+        floorFirst = !floorFirst;
+        if (everyTextNew)
+            turn ^= 1;
+    }
     const double reading = median(readings);
     const double floorUs = median(floors);
+    state.counters["messages"] = s.store.MessageCount;
     state.counters["reading_us"] = reading;
     state.counters["floor_us"] = floorUs;
     state.counters["ratio"] = reading / floorUs;
 }
-BENCHMARK(BM_AllTextsNewAgainstFloor);
+
+// The headline: every text new at each reading, at 10, 100 and 411 messages.
+void BM_EveryTextNewAgainstFloor(benchmark::State& state) {
+    againstFloor(state, true);
+}
+BENCHMARK(BM_EveryTextNewAgainstFloor)->Arg(10)->Arg(100)->Arg(411)->Unit(benchmark::kMicrosecond);
+
+// The reading of a card as it was (a channel click, a check that finds nothing): the texts are taken
+// from the last reading's decoding.
+void BM_UnchangedAgainstFloor(benchmark::State& state) {
+    againstFloor(state, false);
+}
+BENCHMARK(BM_UnchangedAgainstFloor)->Arg(411)->Unit(benchmark::kMicrosecond);
+
+// What bench/card_instructions.sh counts: a fixed number of readings with every text new, and as
+// many floors, each in a function of its own that callgrind can be told to count.
+[[gnu::noinline]] void everyTextNewReading(Station& s, const CardImage& card) {
+    s.read(card.file);
+}
+[[gnu::noinline]] void everyTextNewFloor(Floor& floor, const CardImage& card) {
+    floor.run(card);
+}
+void BM_EveryTextNewInstructions(benchmark::State& state) {
+    TwoCards& two = cards(static_cast<int>(state.range(0)));
+    Station s;
+    Floor floor;
+    s.read(two.cards[1].file);
+    floor.run(two.cards[1]);
+    int turn = 0;
+    for (auto _ : state) {
+        everyTextNewReading(s, two.cards[turn]);
+        everyTextNewFloor(floor, two.cards[turn]);
+        turn ^= 1;
+    }
+}
+BENCHMARK(BM_EveryTextNewInstructions)->Arg(10)->Arg(100)->Arg(411)->Iterations(200);
 
 } // namespace
 
