@@ -116,10 +116,8 @@ Outcome openRead(const std::string& path, Links links, int& fd) {
                                         : "a device";
         return o;
     }
-    // The rest is read as an ordinary file is read.
-    const int fl = ::fcntl(fd, F_GETFL);
-    if (fl >= 0)
-        ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    // O_NONBLOCK stays on: it changes nothing for reading a regular file (the system reads such a
+    // file as it does without it), and a page costs no two more system calls.
     o.status = Status::Read;
     o.size = static_cast<std::size_t>(st.st_size);
     return o;
@@ -190,27 +188,33 @@ Outcome read(const std::string& path, std::size_t maxBytes, Links links, std::st
     Outcome o = openChecked(path, maxBytes, links, file);
     if (!o.ok())
         return o;
-    // Read in blocks to the end: a file that grew since its size was looked at is judged by what it
-    // holds, and one byte past the bound is enough to refuse it.
-    bytes.reserve(o.size);
-    char block[64 * 1024];
+    // Read to the end: a file that grew since its size was looked at is judged by what it holds, and
+    // one byte past the bound is enough to refuse it. The first read asks for one byte more than the
+    // size told, straight into the result: a read that returns less has met the end of the file, so
+    // a file that does not grow meanwhile takes one read; one that tells no size (the system's own,
+    // like the mount table) is read on in blocks until a read returns nothing.
+    std::size_t want = std::min(o.size, maxBytes) + 1;
+    std::size_t filled = 0;
     while (true) {
-        const long long n = readSome(file.handle, block, sizeof block, o.error);
+        bytes.resize(filled + want);
+        const long long n = readSome(file.handle, bytes.data() + filled, want, o.error);
         if (n < 0) {
             o.status = Status::Unreadable;
             bytes.clear();
             return o;
         }
-        if (n == 0)
-            break;
-        if (bytes.size() + static_cast<std::size_t>(n) > maxBytes) {
+        filled += static_cast<std::size_t>(n);
+        if (filled > maxBytes) {
             o.status = Status::TooLarge;
             bytes.clear();
             return o;
         }
-        bytes.append(block, static_cast<std::size_t>(n));
+        if (n == 0 || (o.size > 0 && filled >= o.size && static_cast<std::size_t>(n) < want))
+            break;
+        want = 64 * 1024;
     }
-    o.size = bytes.size();
+    bytes.resize(filled);
+    o.size = filled;
     return o;
 }
 
@@ -219,6 +223,9 @@ Outcome readInto(const std::string& path, char* buffer, std::size_t capacity, Li
     Outcome o = openRead(path, links, file.handle);
     if (!o.ok())
         return o;
+    // A read that returns less than asked for has met the end of a file that told its size, so a
+    // file smaller than the buffer takes one read.
+    const bool toldSize = o.size > 0;
     std::size_t total = 0;
     while (total < capacity) {
         const long long n = readSome(file.handle, buffer + total, capacity - total, o.error);
@@ -228,7 +235,10 @@ Outcome readInto(const std::string& path, char* buffer, std::size_t capacity, Li
         }
         if (n == 0)
             break;
+        const bool shortRead = static_cast<std::size_t>(n) < capacity - total;
         total += static_cast<std::size_t>(n);
+        if (toldSize && shortRead && total >= o.size)
+            break;
     }
     o.size = total;
     return o;
