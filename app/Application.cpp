@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include "mail/MessageForwarder.h"
+#include "app/DesktopIntegration.h"
 #include "app/NewMessageCheck.h"
 #include "app/ProgramLifecycle.h"
 #include "app/ProgramOptions.h"
@@ -101,6 +102,8 @@ struct Application::Parts {
                                 sound,
                                 {[this](std::function<void()> filled) { messageList.RefreshMessageList(std::move(filled)); }, [this] { announce(); },
                                  [this] { window.showDateAndTime(); }}};
+    // Notifications, the tray and the card's watch.
+    DesktopIntegration desktop{{window, lifecycle, newMessages, settings, messages, labels}};
 };
 
 Application::Application() : parts_(std::make_unique<Parts>()) {
@@ -161,10 +164,9 @@ void Application::connectProgramEnd() {
     frmMain* window = &parts_->window;
     parts_->instance.whenAskedToComeForward([window] { bringForward(window); });
     ProgramLifecycle* lifecycle = &parts_->lifecycle;
-    QObject::connect(&parts_->terminationSignals, &TerminationSignals::endRequested, lifecycle, [lifecycle] {
-        lifecycle->shutdown();
-        QCoreApplication::quit();
-    });
+    DesktopIntegration* desktop = &parts_->desktop;
+    QObject::connect(&parts_->terminationSignals, &TerminationSignals::endRequested, desktop,
+                     [desktop] { desktop->endProgram(); });
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, lifecycle, [lifecycle] { lifecycle->shutdown(); });
 }
 

@@ -122,12 +122,14 @@ void NewMessageCheck::examineReading() {
     // 5. The list of the current channel, rebuilt from this reading (the card is read once per
     // check); the check goes on when it is filled.
     if (windows_.refreshMessageList)
-        windows_.refreshMessageList([this, newestExamined] { finishCheck(newestExamined); });
+        windows_.refreshMessageList(
+            [this, newestExamined, arrivals = static_cast<int>(fresh.size())] { finishCheck(newestExamined, arrivals); });
     else
-        finishCheck(newestExamined);
+        finishCheck(newestExamined, static_cast<int>(fresh.size()));
 }
 
-void NewMessageCheck::finishCheck(qint32 newestExamined) {
+void NewMessageCheck::finishCheck(qint32 newestExamined, int arrivals) {
+    emit messagesArrived(arrivals, newestExamined);
     // 6. The announcement: the sound, and the dialog once it has ended. The sound plays on while the
     // window thread goes on with the mail session, the outbox and the card; the check itself is over.
     if (settings_.Alarm == 1)

@@ -73,6 +73,11 @@ public:
 
     QTimer* Timer1 = nullptr;
 
+signals:
+    // A check found `count` new messages, the newest numbered `newest`, and the list shows them; sent
+    // whatever "Alarm" says, never for the messages on the card at start-up.
+    void messagesArrived(int count, qint32 newest);
+
 private:
     // The messages on the card: the first MessageCount entries of the table.
     size_t messagesOnCard() const;
@@ -80,7 +85,7 @@ private:
     bool wasOnCard(qint32 number) const;
     // Steps 3 to 7, once the check's reading is in.
     void examineReading();
-    void finishCheck(qint32 newestExamined);
+    void finishCheck(qint32 newestExamined, int arrivals);
 
     CardCommandQueue& commands_;
     MessageStore& store_;

@@ -449,6 +449,12 @@ void frmMain::closeOpenWindows() {
 
 // The window reports its close; the shutdown sequence runs on it before the window is gone.
 void frmMain::closeEvent(QCloseEvent* event) {
+    // Kept in the tray: the window goes out of sight and the program runs on.
+    if (hideOnClose && hideOnClose()) {
+        hide();
+        event->ignore();
+        return;
+    }
     emit closing();
     event->accept();
 }

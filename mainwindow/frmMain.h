@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -70,6 +71,10 @@ public:
     void startupEnded();
     // Whether start-up has come to its end.
     bool isLoaded() const { return loaded_; }
+
+    // Asked at every close of the window: true hides it instead, and the program runs on (kept in
+    // the tray). Unset, a close ends the program.
+    std::function<bool()> hideOnClose;
 
     // Remembers a window of the program that the shutdown must close (most recent last).
     void registerWindow(QWidget* window);

@@ -130,6 +130,8 @@ void Settings::readOptions() {
     WebMap = readNumber(QStringLiteral("WebMap"), 1);
     // Days a page stays in the history; 0 (and anything below) keeps every page for ever.
     HistoryDays = std::max<qint16>(0, readNumber(QStringLiteral("HistoryDays"), 0));
+    Notify = readNumber(QStringLiteral("Notify"), 1);
+    CloseToTray = readNumber(QStringLiteral("CloseToTray"), 0);
 }
 
 bool Settings::writeOptions() {
@@ -156,6 +158,8 @@ bool Settings::writeOptions() {
     put("MailUser", MailUser);
     put("WebMap", numberText(WebMap));
     put("HistoryDays", numberText(HistoryDays));
+    put("Notify", numberText(Notify));
+    put("CloseToTray", numberText(CloseToTray));
     // The placement written before and the options reach the store here, or the status says why not.
     store_.sync();
     return store_.status() == QSettings::NoError;

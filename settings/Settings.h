@@ -20,7 +20,7 @@ public:
     Placement readPlacement() const;
     void writePlacement(const Placement& placement);
 
-    // The fourteen designed options and "WebMap", read and written in the order of their keys.
+    // The fourteen designed options, "WebMap", "Notify" and "CloseToTray", read and written in the order of their keys.
     void readOptions();
     // Writes the options and saves the store (with the placement written before). False when the
     // store could not be saved.
@@ -55,6 +55,12 @@ public:
     qint16 WebMap = 1;
     // How many days a page stays in the history after its day; 0 keeps every page.
     qint16 HistoryDays = 0;
+    // 1 raises a desktop notification for each arrival the check finds (beside the sound and the
+    // dialog of "Alarm", and without depending on it); 0 raises none.
+    qint16 Notify = 1;
+    // 1 keeps the program running in the tray when the main window is closed (where the desktop has
+    // a tray); 0 ends the program, as designed.
+    qint16 CloseToTray = 0;
 
     // A stored number: the leading decimal number of the text (leading blanks skipped, a text without
     // a number gives 0), rounded to the nearest integer with halves to the even neighbour, and clamped

@@ -150,13 +150,13 @@ TEST(SecondStart, BringsTheRunningWindowForwardOnceItsBoxIsAnswered) {
     LockFileInstanceLock second(lockPath);
     EXPECT_FALSE(second.acquire());
     auto refusal = std::async(std::launch::async, [&] { return second.refusal(); });
-    QTRY_VERIFY(refusal.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refusal.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
     EXPECT_EQ(refusal.get(), QStringLiteral("既に起動しています"));
     EXPECT_TRUE(QApplication::activeWindow() == &other);
 
     auto forward = std::async(std::launch::async, [&] { second.bringRunningForward(); });
-    QTRY_VERIFY(forward.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
-    QTRY_VERIFY(QApplication::activeWindow() == &runningWindow);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return forward.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &runningWindow; }));
     EXPECT_FALSE(runningWindow.isMinimized());
 
     // A second start with another folder is told the running copy's.
@@ -165,7 +165,7 @@ TEST(SecondStart, BringsTheRunningWindowForwardOnceItsBoxIsAnswered) {
     LockFileInstanceLock third(lockPath);
     EXPECT_FALSE(third.acquire());
     auto otherFolder = std::async(std::launch::async, [&] { return third.refusal(); });
-    QTRY_VERIFY(otherFolder.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return otherFolder.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
     const QString told = otherFolder.get();
     EXPECT_TRUE(told.startsWith(QStringLiteral("既に起動しています\n")));
     EXPECT_TRUE(told.contains(QFileInfo(data.path()).canonicalFilePath())) << told.toStdString();
@@ -186,7 +186,7 @@ TEST(SecondStart, ASocketLeftByACrashIsReplacedAndIsTheUsersAlone) {
     // Nothing answers where no copy runs.
     EXPECT_EQ(InstanceChannel::askFolder(runtime.filePath(QStringLiteral("none.socket")), 200), std::nullopt);
     auto folder = std::async(std::launch::async, [&] { return InstanceChannel::askFolder(socketPath); });
-    QTRY_VERIFY(folder.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return folder.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
     EXPECT_EQ(folder.get(), QStringLiteral("/data"));
     EXPECT_EQ(forwards, 0);
     // The socket is the user's alone.
