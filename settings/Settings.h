@@ -20,7 +20,8 @@ public:
     Placement readPlacement() const;
     void writePlacement(const Placement& placement);
 
-    // The fourteen designed options, "WebMap", "Notify" and "CloseToTray", read and written in the order of their keys.
+    // The fourteen designed options and the program's own ("WebMap", "HistoryDays", "Notify",
+    // "CloseToTray"), read and written in the order of their keys.
     void readOptions();
     // Writes the options and saves the store (with the placement written before). False when the
     // store could not be saved.
