@@ -177,7 +177,7 @@ void takeOut(qint64 firstId) {
     sqlite3_prepare_v2(db, "INSERT INTO search(search, rowid, body) VALUES ('delete', ?1, ?2)", -1, &unindex, nullptr);
     sqlite3_bind_int64(rows, 1, firstId);
     while (sqlite3_step(rows) == SQLITE_ROW) {
-        const QString folded = searchfold::fold(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(rows, 1))));
+        const QString folded = HistoryArchive::indexedText(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(rows, 1))));
         sqlite3_bind_int64(unindex, 1, sqlite3_column_int64(rows, 0));
         sqlite3_bind_text16(unindex, 2, folded.utf16(), static_cast<int>(folded.size() * 2), SQLITE_TRANSIENT);
         sqlite3_step(unindex);
@@ -220,8 +220,12 @@ void recordReading(benchmark::State& state) {
         state.ResumeTiming();
         const auto recorded = a.recordReading(QStringLiteral("/bench/new"), reading, 0);
         state.PauseTiming();
-        if (recorded.added != kReading)
+        if (recorded.added != kReading) {
+            fprintf(stderr, "added %d, status %d: %s\n", recorded.added, static_cast<int>(recorded.status),
+                    qPrintable(recorded.error));
             state.SkipWithError("the reading was not recorded");
+            break;
+        }
         takeOut(minuteOfDate(QDate(2030, 1, 1)) * HistoryArchive::kSlotsPerMinute);
         state.ResumeTiming();
     }

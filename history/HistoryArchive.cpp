@@ -22,6 +22,9 @@ constexpr int kApplicationId = 0x56524C58;
 // is a new version, whose opening rebuilds the index.
 constexpr int kSchemaVersion = 1;
 
+// The schema spells out HistoryArchive::kSlotsPerMinute (16) in the index of the pages that found no
+// room in their minute; the key lookup spells it the same way.
+static_assert(HistoryArchive::kSlotsPerMinute == 16);
 constexpr char kSchema[] = R"sql(
 CREATE TABLE folders(id INTEGER PRIMARY KEY, path TEXT NOT NULL UNIQUE);
 CREATE TABLE pages(
@@ -34,9 +37,10 @@ CREATE TABLE pages(
   first_read INTEGER NOT NULL,
   folder INTEGER NOT NULL,
   text TEXT NOT NULL);
-CREATE INDEX pages_key ON pages(minute, number);
+CREATE INDEX pages_spilled ON pages(minute, number) WHERE id >= minute * 16 + 16;
 CREATE INDEX pages_on_card ON pages(folder) WHERE on_card = 1;
-CREATE VIRTUAL TABLE search USING fts5(body, content='', detail=none, tokenize='trigram case_sensitive 1');
+CREATE VIRTUAL TABLE search USING fts5(body, content='', detail=none, columnsize=0, tokenize='trigram case_sensitive 1');
+CREATE TABLE trigrams(term TEXT PRIMARY KEY) WITHOUT ROWID;
 CREATE TABLE meta(key TEXT PRIMARY KEY, value) WITHOUT ROWID;
 )sql";
 
@@ -49,9 +53,8 @@ QString fromUtf8(const unsigned char* text, int bytes) {
 void containsFunction(sqlite3_context* context, int, sqlite3_value** args) {
     auto* words = static_cast<QStringList*>(sqlite3_get_auxdata(context, 1));
     if (!words) {
-        const auto* raw = static_cast<const char16_t*>(sqlite3_value_text16(args[1]));
-        const int bytes = sqlite3_value_bytes16(args[1]);
-        const QString joined = raw ? QString(reinterpret_cast<const QChar*>(raw), bytes / 2) : QString();
+        const auto* raw = reinterpret_cast<const char*>(sqlite3_value_text(args[1]));
+        const QString joined = raw ? QString::fromUtf8(raw, sqlite3_value_bytes(args[1])) : QString();
         auto* split = new QStringList(joined.split(u'\n', Qt::SkipEmptyParts));
         sqlite3_set_auxdata(context, 1, split, [](void* p) { delete static_cast<QStringList*>(p); });
         words = static_cast<QStringList*>(sqlite3_get_auxdata(context, 1));
@@ -64,36 +67,38 @@ void containsFunction(sqlite3_context* context, int, sqlite3_value** args) {
         sqlite3_result_int(context, 1);
         return;
     }
-    const auto* text = static_cast<const char16_t*>(sqlite3_value_text16(args[0]));
-    const int bytes = sqlite3_value_bytes16(args[0]);
-    sqlite3_result_int(context,
-                       text && searchfold::containsAll(QStringView(text, bytes / 2), *words) ? 1 : 0);
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(args[0]));
+    const int bytes = sqlite3_value_bytes(args[0]);
+    sqlite3_result_int(context, text && searchfold::containsAllUtf8(text, bytes, *words) ? 1 : 0);
 }
 
 // The text index's query for the words of three characters or more: of each word the trigrams at
 // every third character and its last trigram, all of which a text that holds the word holds.
 // Each trigram goes in as a quoted string (a quote doubled), so no character of a word is read as
-// query syntax. Empty when no word is that long. The scan of vx_contains then takes exactly the
-// texts that hold every word.
-QString trigramQuery(const QStringList& words) {
-    QStringList parts;
-    for (const QString& word : words) {
-        const QList<uint> chars = word.toUcs4();
-        if (chars.size() < 3)
-            continue;
-        auto add = [&](qsizetype at) {
-            QString trigram = QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData() + at), 3);
-            trigram.replace(u'"', QStringLiteral("\"\""));
-            const QString quoted = u'"' + trigram + u'"';
-            if (!parts.contains(quoted))
-                parts.append(quoted);
-        };
-        for (qsizetype at = 0; at + 3 <= chars.size(); at += 3)
-            add(at);
-        add(chars.size() - 3);
-    }
-    return parts.join(QStringLiteral(" AND "));
+// query syntax. The scan of vx_contains then takes exactly the texts that hold every word.
+QString quoted(QString trigram) {
+    trigram.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + trigram + u'"';
 }
+
+QStringList longWordTerms(const QString& word) {
+    QStringList parts;
+    const QList<uint> chars = word.toUcs4();
+    auto add = [&](qsizetype at) {
+        const QString q = quoted(QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData() + at), 3));
+        if (!parts.contains(q))
+            parts.append(q);
+    };
+    for (qsizetype at = 0; at + 3 <= chars.size(); at += 3)
+        add(at);
+    add(chars.size() - 3);
+    return parts;
+}
+
+// The texts end in two sentinels before they are indexed, so that every place of a text starts a
+// trigram: a word of one or two characters is then the start of a trigram of every text that holds
+// it, and those trigrams are found in the vocabulary.
+constexpr char16_t kSentinel = 0x01; // fold() turns every control character of a text into a blank
 
 // The SQL of a search, made only from the fixed fragments below; every value is a parameter:
 // ?1 trigram query, ?2 words, ?3 lowest id, ?4 highest id, ?5 first minute, ?6 last minute,
@@ -150,6 +155,7 @@ HistoryArchive::~HistoryArchive() { close(); }
 void HistoryArchive::close() {
     statements_.clear();
     onCard_.clear();
+    vocabulary_.clear();
     if (db_) {
         open_ = nullptr;
         sqlite3_close_v2(db_);
@@ -180,6 +186,12 @@ QString HistoryArchive::lastError() const {
 }
 
 bool HistoryArchive::exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+void HistoryArchive::resetStatements() {
+    for (auto& s : statements_)
+        if (s)
+            sqlite3_reset(s->stmt);
+}
 
 HistoryArchive::Statement& HistoryArchive::statement(int slot, const char* sql) {
     if (statements_.size() <= static_cast<size_t>(slot))
@@ -252,10 +264,14 @@ HistoryArchive::Opened HistoryArchive::openConnection(const QString& path, bool 
     open_ = db_;
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, 5000);
-    sqlite3_create_function_v2(db_, "vx_contains", 2, SQLITE_UTF16 | SQLITE_DETERMINISTIC, nullptr,
+    sqlite3_create_function_v2(db_, "vx_contains", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                containsFunction, nullptr, nullptr, nullptr);
     if (!forWriting) {
         exec("PRAGMA query_only = 1");
+        // A search that scans the texts reads the file through memory mapping, without a call to the
+        // system per page, and keeps what it read.
+        exec("PRAGMA mmap_size = 4294967296");
+        exec("PRAGMA cache_size = -65536");
         opened.status = checkSchema() ? Status::Ok : Status::Failed;
         if (opened.status != Status::Ok)
             opened.error = lastError();
@@ -329,11 +345,11 @@ bool HistoryArchive::checkSchema() {
     bool ok = false;
     if (sqlite3_prepare_v2(db_, "SELECT (SELECT application_id FROM pragma_application_id),"
                                 " (SELECT user_version FROM pragma_user_version),"
-                                " (SELECT count(*) FROM sqlite_schema WHERE name IN ('pages', 'folders', 'search', 'meta'))",
+                                " (SELECT count(*) FROM sqlite_schema WHERE name IN ('pages', 'folders', 'search', 'meta', 'trigrams'))",
                            -1, &s, nullptr) == SQLITE_OK &&
         sqlite3_step(s) == SQLITE_ROW)
         ok = sqlite3_column_int(s, 0) == kApplicationId && sqlite3_column_int(s, 1) == kSchemaVersion &&
-             sqlite3_column_int(s, 2) == 4;
+             sqlite3_column_int(s, 2) == 5;
     sqlite3_finalize(s);
     // A damaged index or table shows at its first page: read one of each.
     if (ok)
@@ -342,11 +358,33 @@ bool HistoryArchive::checkSchema() {
     return ok;
 }
 
+QString HistoryArchive::indexedText(const QString& text) {
+    return searchfold::fold(text) + QChar(kSentinel) + QChar(kSentinel);
+}
+
+bool HistoryArchive::addToVocabulary(const QString& indexed) {
+    const QList<uint> chars = indexed.toUcs4();
+    for (qsizetype at = 0; at + 3 <= chars.size(); ++at) {
+        const QString term = QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData() + at), 3);
+        if (vocabulary_.contains(term))
+            continue;
+        Statement& add = statement(22, "INSERT OR IGNORE INTO trigrams(term) VALUES (?1)");
+        if (add.bind(1, term).step() != SQLITE_DONE)
+            return false;
+        vocabulary_.insert(term);
+    }
+    return true;
+}
+
 qint64 HistoryArchive::folderId(const QString& folder) {
     Statement& find = statement(0, "SELECT id FROM folders WHERE path = ?1");
     find.bind(1, folder);
-    if (find.step() == SQLITE_ROW)
-        return find.integer(0);
+    if (find.step() == SQLITE_ROW) {
+        const qint64 id = find.integer(0);
+        find.reset();
+        return id;
+    }
+    find.reset();
     Statement& add = statement(1, "INSERT INTO folders(path) VALUES (?1)");
     add.bind(1, folder);
     if (add.step() != SQLITE_DONE)
@@ -360,9 +398,11 @@ std::optional<qint64> HistoryArchive::newId(qint64 minute) {
     last.bind(1, base).bind(2, base + kSlotsPerMinute - 1);
     if (last.step() != SQLITE_ROW)
         return std::nullopt;
-    if (sqlite3_column_type(last.stmt, 0) == SQLITE_NULL)
-        return base;
+    const bool empty = sqlite3_column_type(last.stmt, 0) == SQLITE_NULL;
     const qint64 top = last.integer(0);
+    last.reset();
+    if (empty)
+        return base;
     if (top < base + kSlotsPerMinute - 1)
         return top + 1;
     // The minute is full: the first free id after it.
@@ -372,6 +412,7 @@ std::optional<qint64> HistoryArchive::newId(qint64 minute) {
     int rc;
     while ((rc = above.step()) == SQLITE_ROW && above.integer(0) == candidate)
         ++candidate;
+    above.reset();
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
         return std::nullopt;
     return candidate;
@@ -399,6 +440,7 @@ HistoryArchive::Recorded HistoryArchive::record(const QString& folder, const std
         if (result.status == Status::Ok)
             result.status = Status::Failed;
         result.error = lastError();
+        resetStatements();
         exec("ROLLBACK");
         return result;
     };
@@ -462,13 +504,18 @@ HistoryArchive::Recorded HistoryArchive::record(const QString& folder, const std
             now.insert(key, Known{it->id, m->State});
             continue;
         }
-        Statement& find =
-            statement(6, "SELECT id, state, on_card, folder FROM pages WHERE minute = ?1 AND number = ?2 AND text = ?3");
+        // In the minute's own ids, or among the pages that did not find room in their minute.
+        Statement& find = statement(
+            6, "SELECT id, state, on_card, folder FROM pages WHERE id BETWEEN ?4 AND ?5 AND number = ?2 AND text = ?3"
+               " UNION ALL SELECT id, state, on_card, folder FROM pages"
+               " WHERE minute = ?1 AND number = ?2 AND text = ?3 AND id >= minute * 16 + 16 LIMIT 1");
         find.bind(1, key.minute).bind(2, key.number).bind(3, key.text);
+        find.bind(4, key.minute * kSlotsPerMinute).bind(5, key.minute * kSlotsPerMinute + kSlotsPerMinute - 1);
         rc = find.step();
         if (rc == SQLITE_ROW) {
             const qint64 id = find.integer(0);
             const bool changed = reading && (find.integer(1) != m->State || find.integer(2) == 0 || find.integer(3) != folderKey);
+            find.reset();
             if (changed) {
                 Statement& update = statement(7, "UPDATE pages SET state = ?2, on_card = 1, folder = ?3 WHERE id = ?1");
                 if (update.bind(1, id).bind(2, m->State).bind(3, folderKey).step() != SQLITE_DONE)
@@ -489,8 +536,11 @@ HistoryArchive::Recorded HistoryArchive::record(const QString& folder, const std
         insert.bind(6, reading ? 1 : 0).bind(7, readAt).bind(8, folderKey).bind(9, key.text);
         if (insert.step() != SQLITE_DONE)
             return fail(sqlite3_errcode(db_));
+        const QString indexed = indexedText(key.text);
         Statement& index = statement(9, "INSERT INTO search(rowid, body) VALUES (?1, ?2)");
-        if (index.bind(1, *id).bind(2, searchfold::fold(key.text)).step() != SQLITE_DONE)
+        if (index.bind(1, *id).bind(2, indexed).step() != SQLITE_DONE)
+            return fail(sqlite3_errcode(db_));
+        if (!addToVocabulary(indexed))
             return fail(sqlite3_errcode(db_));
         ++result.added;
         now.insert(key, Known{*id, m->State});
@@ -506,6 +556,9 @@ HistoryArchive::Recorded HistoryArchive::record(const QString& folder, const std
             ++result.changed;
         }
     }
+    // No statement may stay open past the transaction: it would keep its snapshot, and with it the
+    // WAL from being checkpointed.
+    resetStatements();
     rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         return fail(rc);
@@ -522,8 +575,9 @@ qint64 HistoryArchive::pruneBefore(qint64 minute) {
     for (;;) {
         if (!exec("BEGIN IMMEDIATE"))
             return -1;
-        Statement& old = statement(11, "SELECT id, text FROM pages WHERE minute < ?1 ORDER BY minute LIMIT 2000");
-        old.bind(1, minute);
+        // The pages of a minute lie at its ids or (a full minute's) within a day after them.
+        Statement& old = statement(11, "SELECT id, text FROM pages WHERE id < ?2 AND minute < ?1 LIMIT 2000");
+        old.bind(1, minute).bind(2, (minute + 1440) * kSlotsPerMinute);
         std::vector<std::pair<qint64, QString>> batch;
         int rc;
         while ((rc = old.step()) == SQLITE_ROW)
@@ -534,7 +588,7 @@ qint64 HistoryArchive::pruneBefore(qint64 minute) {
                 break;
             // The text index is told which words leave with each page: the folded text it was given.
             Statement& unindex = statement(12, "INSERT INTO search(search, rowid, body) VALUES ('delete', ?1, ?2)");
-            ok = unindex.bind(1, id).bind(2, searchfold::fold(text)).step() == SQLITE_DONE;
+            ok = unindex.bind(1, id).bind(2, indexedText(text)).step() == SQLITE_DONE;
             Statement& remove = statement(13, "DELETE FROM pages WHERE id = ?1");
             ok = ok && remove.bind(1, id).step() == SQLITE_DONE;
         }
@@ -554,15 +608,15 @@ qint64 HistoryArchive::pruneBefore(qint64 minute) {
 
 std::optional<QDate> HistoryArchive::lastPruned() {
     Statement& s = statement(14, "SELECT value FROM meta WHERE key = 'last_pruned'");
-    if (s.step() != SQLITE_ROW)
-        return std::nullopt;
-    const QDate day = QDate::fromString(s.text(0), Qt::ISODate);
+    const QDate day = s.step() == SQLITE_ROW ? QDate::fromString(s.text(0), Qt::ISODate) : QDate();
+    s.reset();
     return day.isValid() ? std::optional(day) : std::nullopt;
 }
 
 void HistoryArchive::setLastPruned(QDate day) {
     Statement& s = statement(15, "INSERT OR REPLACE INTO meta(key, value) VALUES ('last_pruned', ?1)");
     s.bind(1, day.toString(Qt::ISODate)).step();
+    s.reset();
 }
 
 namespace {
@@ -588,6 +642,32 @@ Bounds boundsOf(const HistoryQuery& query, std::optional<qint64> beforeId) {
 }
 } // namespace
 
+std::optional<QString> HistoryArchive::indexQuery(const QStringList& words) {
+    QStringList groups;
+    for (const QString& word : words) {
+        if (word.toUcs4().size() >= 3) {
+            groups.append(longWordTerms(word));
+            continue;
+        }
+        // A short word: the trigrams that begin with it. When it begins too many (a common word,
+        // found early by the scan) it is left to the scan; when it begins none, no text holds it.
+        Statement& starts = statement(23, "SELECT term FROM trigrams WHERE term >= ?1 AND term < ?2 LIMIT ?3");
+        starts.bind(1, word).bind(2, word + QChar(0xFFFF)).bind(3, kMostShortWordTerms + 1);
+        QStringList terms;
+        int rc;
+        while ((rc = starts.step()) == SQLITE_ROW)
+            terms.append(quoted(starts.text(0)));
+        starts.reset();
+        if (rc != SQLITE_DONE)
+            terms.clear(); // unreadable: the scan decides
+        else if (terms.isEmpty())
+            return std::nullopt;
+        if (!terms.isEmpty() && terms.size() <= kMostShortWordTerms)
+            groups.append(u'(' + terms.join(QStringLiteral(" OR ")) + u')');
+    }
+    return groups.join(QStringLiteral(" AND "));
+}
+
 std::vector<HistoryPage> HistoryArchive::search(const HistoryQuery& query, int limit, std::optional<qint64> beforeId,
                                                 Status* status) {
     std::vector<HistoryPage> pages;
@@ -611,12 +691,17 @@ bool HistoryArchive::forEachLimited(const HistoryQuery& query, int limit, std::o
     if (!db_)
         return false;
     const QStringList words = searchfold::words(query.text);
-    const QString trigrams = trigramQuery(words);
-    const bool indexed = !trigrams.isEmpty();
+    const std::optional<QString> trigrams = indexQuery(words);
+    if (!trigrams) { // a word the archive holds nowhere
+        if (status)
+            *status = Status::Ok;
+        return true;
+    }
+    const bool indexed = !trigrams->isEmpty();
     const Bounds b = boundsOf(query, beforeId);
     Statement& s = statement(indexed ? 16 : 17, searchSql(indexed, false).constData());
     if (indexed)
-        s.bind(1, trigrams);
+        s.bind(1, *trigrams);
     s.bind(2, words.join(u'\n')).bind(3, b.lowId).bind(4, b.highId).bind(5, b.firstMinute).bind(6, b.lastMinute);
     s.bind(7, query.callType).bind(8, static_cast<qint64>(query.state)).bind(9, limit);
     int rc;
@@ -646,12 +731,14 @@ std::optional<qint64> HistoryArchive::count(const HistoryQuery& query) {
     if (!db_)
         return std::nullopt;
     const QStringList words = searchfold::words(query.text);
-    const QString trigrams = trigramQuery(words);
-    const bool indexed = !trigrams.isEmpty();
+    const std::optional<QString> trigrams = indexQuery(words);
+    if (!trigrams)
+        return 0;
+    const bool indexed = !trigrams->isEmpty();
     const Bounds b = boundsOf(query, std::nullopt);
     Statement& s = statement(indexed ? 18 : 19, searchSql(indexed, true).constData());
     if (indexed)
-        s.bind(1, trigrams);
+        s.bind(1, *trigrams);
     s.bind(2, words.join(u'\n')).bind(3, b.lowId).bind(4, b.highId).bind(5, b.firstMinute).bind(6, b.lastMinute);
     s.bind(7, query.callType).bind(8, static_cast<qint64>(query.state));
     std::optional<qint64> n;
@@ -668,10 +755,14 @@ void HistoryArchive::interrupt() {
 
 qint64 HistoryArchive::textBytes() {
     Statement& s = statement(20, "SELECT total(length(CAST(text AS BLOB))) FROM pages");
-    return s.step() == SQLITE_ROW ? s.integer(0) : -1;
+    const qint64 n = s.step() == SQLITE_ROW ? s.integer(0) : -1;
+    s.reset();
+    return n;
 }
 
 qint64 HistoryArchive::pageCount() {
     Statement& s = statement(21, "SELECT count(*) FROM pages");
-    return s.step() == SQLITE_ROW ? s.integer(0) : -1;
+    const qint64 n = s.step() == SQLITE_ROW ? s.integer(0) : -1;
+    s.reset();
+    return n;
 }

@@ -4,6 +4,7 @@
 #include "store/MessageRecord.h"
 
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 #include <QString>
 #include <atomic>
@@ -33,7 +34,13 @@ struct sqlite3;
 // any thread while the connection is open.
 class HistoryArchive final {
 public:
-    static constexpr qint64 kSlotsPerMinute = 64;
+    static constexpr qint64 kSlotsPerMinute = 16;
+    // A word of one or two characters that begins more trigrams than this is found by the scan.
+    static constexpr int kMostShortWordTerms = 256;
+
+    // The text as the text index is given it (and told it again when the page leaves): folded, with
+    // two sentinels after it.
+    static QString indexedText(const QString& text);
 
     enum class Status { Ok, DiskFull, Damaged, Failed, Interrupted };
 
@@ -123,6 +130,11 @@ private:
     Recorded record(const QString& folder, const std::vector<MessageRecord>& messages, qint64 readAt,
                     std::optional<qint64> oldestMinute, bool reading);
     Statement& statement(int slot, const char* sql);
+    void resetStatements();
+    bool addToVocabulary(const QString& indexed);
+    // The text index's query for the words; empty: none to ask it (the scan alone); nothing: a word
+    // that no text of the archive holds.
+    std::optional<QString> indexQuery(const QStringList& words);
     bool forEachLimited(const HistoryQuery& query, int limit, std::optional<qint64> beforeId,
                         const std::function<bool(const HistoryPage&)>& each, Status* status);
 
@@ -133,4 +145,5 @@ private:
     // Per folder, the pages its last reading held, by key: a reading that changes nothing touches
     // nothing on disk.
     QHash<QString, QHash<Key, Known>> onCard_;
+    QSet<QString> vocabulary_; // trigrams this connection has put into the vocabulary
 };

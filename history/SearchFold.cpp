@@ -4,6 +4,8 @@
 #include "text/FullWidth.h"
 
 #include <array>
+#include <string>
+#include <string_view>
 
 namespace searchfold {
 namespace {
@@ -110,11 +112,61 @@ QStringList words(QStringView search) {
     return result;
 }
 
-bool containsAll(QStringView text, const QStringList& foldedWords) {
-    thread_local QString folded;
-    foldInto(text, folded);
+bool containsAllUtf8(const char* text, qsizetype bytes, const QStringList& foldedWords) {
+    const FoldTable& t = table();
+    thread_local std::u16string folded;
+    folded.clear();
+    const auto* s = reinterpret_cast<const unsigned char*>(text);
+    const unsigned char* const end = s + bytes;
+    char32_t pendingKana = 0; // a half-width kana that may merge with the sound mark after it
+    auto put = [&](char32_t u) {
+        if (pendingKana) {
+            const qsizetype k = static_cast<qsizetype>(pendingKana - kFirstHalfWidthKana);
+            const char16_t merged = u == 0xFF9E ? t.voiced[k] : u == 0xFF9F ? t.semiVoiced[k] : 0;
+            pendingKana = 0;
+            if (merged) {
+                folded.push_back(merged);
+                return;
+            }
+            folded.push_back(t.single[k + kFirstHalfWidthKana]);
+        }
+        if (u >= kFirstHalfWidthKana && u <= kLastHalfWidthKana) {
+            pendingKana = u;
+        } else if (u < 0x10000) {
+            folded.push_back(t.single[u]);
+        } else {
+            folded.push_back(static_cast<char16_t>(0xD800 + ((u - 0x10000) >> 10)));
+            folded.push_back(static_cast<char16_t>(0xDC00 + ((u - 0x10000) & 0x3FF)));
+        }
+    };
+    while (s < end) {
+        const unsigned char b = *s;
+        if (b < 0x80) {
+            put(b);
+            ++s;
+            continue;
+        }
+        const int length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
+        if (length == 0 || end - s < length) {
+            put(0xFFFD);
+            ++s;
+            continue;
+        }
+        char32_t u = b & (0x7F >> length);
+        bool valid = true;
+        for (int i = 1; i < length; ++i) {
+            valid = valid && (s[i] & 0xC0) == 0x80;
+            u = (u << 6) | (s[i] & 0x3F);
+        }
+        put(valid && u <= 0x10FFFF ? u : 0xFFFD);
+        s += valid ? length : 1;
+    }
+    if (pendingKana)
+        folded.push_back(t.single[pendingKana]);
+    const std::u16string_view view(folded);
     for (const QString& word : foldedWords)
-        if (!folded.contains(word))
+        if (view.find(std::u16string_view(reinterpret_cast<const char16_t*>(word.utf16()), word.size())) ==
+            std::u16string_view::npos)
             return false;
     return true;
 }

@@ -21,7 +21,9 @@ void foldInto(QStringView text, QString& out);
 // when the text holds nothing but blanks.
 QStringList words(QStringView search);
 
-// Whether every word (each already folded) occurs in `text` once it is folded.
-bool containsAll(QStringView text, const QStringList& foldedWords);
+// Whether every word (each already folded) occurs in a text in UTF-8, as SQLite holds it, once the
+// text is folded; it is folded as it is decoded (the scan of the archive's
+// texts runs this once per page). Bytes that are not UTF-8 fold as U+FFFD.
+bool containsAllUtf8(const char* text, qsizetype bytes, const QStringList& foldedWords);
 
 } // namespace searchfold

@@ -109,6 +109,23 @@ TEST(HistorySearch, DateRangeCallTypeAndStateCombine) {
     }
 }
 
+// A short word that begins many trigrams is found by the scan of the texts, one that begins few
+// through the text index: both give the same pages.
+TEST(HistorySearch, CommonAndRareShortWordsAreFoundAlike) {
+    ArchiveFixture f;
+    std::vector<MessageRecord> card;
+    for (int i = 0; i < 300; ++i) // "の" before 300 different characters: 300 trigrams begin with it
+        card.insert(card.begin(), cardPage(i, QStringLiteral("山の") + QChar(char16_t(0x4E00 + i)) + QStringLiteral("です"), at(1 + i / 24, i % 24)));
+    f.archive.recordReading(QStringLiteral("/card"), card, 1);
+    EXPECT_EQ(f.archive.count(HistoryQuery{.text = QStringLiteral("の")}), 300);
+    EXPECT_EQ(f.archive.count(HistoryQuery{.text = QStringLiteral("山")}), 300);
+    EXPECT_EQ(f.archive.count(HistoryQuery{.text = QStringLiteral("の") + QChar(char16_t(0x4E00 + 7))}), 1);
+    EXPECT_EQ(f.archive.count(HistoryQuery{.text = QStringLiteral("す")}), 300); // at the end of every text
+    const auto first = f.archive.search(HistoryQuery{.text = QStringLiteral("の")}, 5);
+    ASSERT_EQ(first.size(), 5u);
+    EXPECT_EQ(first[0].number, 299);
+}
+
 TEST(HistorySearch, PagesFollowEachOtherWithoutGapOrRepeat) {
     ArchiveFixture f;
     std::vector<MessageRecord> card;
