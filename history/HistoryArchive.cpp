@@ -22,9 +22,9 @@ constexpr int kApplicationId = 0x56524C58;
 // is a new version, whose opening rebuilds the index.
 constexpr int kSchemaVersion = 1;
 
-// The schema spells out HistoryArchive::kSlotsPerMinute (16) in the index of the pages that found no
+// The schema spells out HistoryArchive::kSlotsPerMinute (4) in the index of the pages that found no
 // room in their minute; the key lookup spells it the same way.
-static_assert(HistoryArchive::kSlotsPerMinute == 16);
+static_assert(HistoryArchive::kSlotsPerMinute == 4);
 constexpr char kSchema[] = R"sql(
 CREATE TABLE folders(id INTEGER PRIMARY KEY, path TEXT NOT NULL UNIQUE);
 CREATE TABLE pages(
@@ -37,7 +37,7 @@ CREATE TABLE pages(
   first_read INTEGER NOT NULL,
   folder INTEGER NOT NULL,
   text TEXT NOT NULL);
-CREATE INDEX pages_spilled ON pages(minute, number) WHERE id >= minute * 16 + 16;
+CREATE INDEX pages_spilled ON pages(minute, number) WHERE id >= minute * 4 + 4;
 CREATE INDEX pages_on_card ON pages(folder) WHERE on_card = 1;
 CREATE VIRTUAL TABLE search USING fts5(body, content='', detail=none, columnsize=0, tokenize='trigram case_sensitive 1');
 CREATE TABLE trigrams(term TEXT PRIMARY KEY) WITHOUT ROWID;
@@ -508,7 +508,7 @@ HistoryArchive::Recorded HistoryArchive::record(const QString& folder, const std
         Statement& find = statement(
             6, "SELECT id, state, on_card, folder FROM pages WHERE id BETWEEN ?4 AND ?5 AND number = ?2 AND text = ?3"
                " UNION ALL SELECT id, state, on_card, folder FROM pages"
-               " WHERE minute = ?1 AND number = ?2 AND text = ?3 AND id >= minute * 16 + 16 LIMIT 1");
+               " WHERE minute = ?1 AND number = ?2 AND text = ?3 AND id >= minute * 4 + 4 LIMIT 1");
         find.bind(1, key.minute).bind(2, key.number).bind(3, key.text);
         find.bind(4, key.minute * kSlotsPerMinute).bind(5, key.minute * kSlotsPerMinute + kSlotsPerMinute - 1);
         rc = find.step();

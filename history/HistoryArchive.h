@@ -34,7 +34,7 @@ struct sqlite3;
 // any thread while the connection is open.
 class HistoryArchive final {
 public:
-    static constexpr qint64 kSlotsPerMinute = 16;
+    static constexpr qint64 kSlotsPerMinute = 4;
     // A word of one or two characters that begins more trigrams than this is found by the scan.
     static constexpr int kMostShortWordTerms = 256;
 

@@ -72,6 +72,12 @@ TEST(HistoryRecording, PagesOfOneMinuteBeyondItsSlotsAreAllKeptInOrder) {
     card.insert(card.begin(), cardPage(200, QStringLiteral("次の分"), at(5, 12, 1)));
     EXPECT_EQ(f.archive.recordReading(f.card(), card, 1).added, 101);
     EXPECT_EQ(f.archive.recordReading(f.card(), card, 2).added, 0); // each found again
+    {
+        HistoryArchive next; // a new run: found in the file, not in what the last reading held
+        ASSERT_EQ(next.open(f.path()).status, HistoryArchive::Status::Ok);
+        EXPECT_EQ(next.importPages(QStringLiteral("/elsewhere"), card, 3).added, 0);
+        EXPECT_EQ(next.recordReading(f.card(), card, 3).added, 0);
+    }
     const auto pages = f.all();
     ASSERT_EQ(pages.size(), 101u);
     EXPECT_EQ(pages.back().number, 1);
