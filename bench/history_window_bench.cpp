@@ -15,8 +15,7 @@
 
 #include <QApplication>
 #include <QListView>
-#include <QSignalSpy>
-#include <QTest>
+#include <QElapsedTimer>
 
 namespace {
 
@@ -32,9 +31,12 @@ void openWindow(benchmark::State& state) {
     historybench::archive().close(); // built; the history opens it as the program does
     NoticeRecorder notices;
     History history(historybench::archivePath(), notices);
-    QSignalSpy opened(&history, &History::opened);
     history.open();
-    if (!opened.wait(60000)) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!history.isOpen() && waited.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    if (!history.isOpen()) {
         state.SkipWithError("the archive did not open");
         return;
     }
