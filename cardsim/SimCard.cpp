@@ -491,7 +491,7 @@ std::optional<std::vector<unsigned char>> Card::nextMessageFile() const {
     const std::optional<Image> image = loadMemory(dir_);
     if (!image)
         return std::nullopt;
-    return image->bytes();
+    return std::vector<unsigned char>(image->bytes().begin(), image->bytes().end());
 }
 
 bool Card::refresh() {
