@@ -78,23 +78,26 @@ std::vector<QStringList> pdfPages(const QString& path) {
     return pages;
 }
 
-// Where the words of the first page stand, top to bottom: their text and the top of their box in
-// points, as `pdftotext -bbox` reads them.
-std::vector<std::pair<QString, double>> wordTops(const QString& path) {
+// The words of the first page, top to bottom: their text and their box in points, as
+// `pdftotext -bbox` reads them.
+struct Word {
+    QString text;
+    double left, top, right;
+};
+std::vector<Word> words(const QString& path) {
     QProcess p;
     p.start(QStandardPaths::findExecutable(QStringLiteral("pdftotext")),
             {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
              QStringLiteral("1"), path, QStringLiteral("-")});
     EXPECT_TRUE(p.waitForFinished(30000));
     const QString html = QString::fromUtf8(p.readAllStandardOutput());
-    static const QRegularExpression word(
-        QString::fromLatin1(R"re(<word xMin="[0-9.]+" yMin="([0-9.]+)"[^>]*>([^<]*)</word>)re"));
-    std::vector<std::pair<QString, double>> words;
+    static const QRegularExpression word(QString::fromLatin1(
+        R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)"[^>]*>([^<]*)</word>)re"));
+    std::vector<Word> found;
     for (const QRegularExpressionMatch& m : word.globalMatch(html))
-        words.emplace_back(m.captured(2), m.captured(1).toDouble());
-    std::stable_sort(words.begin(), words.end(),
-                     [](const auto& a, const auto& b) { return a.second < b.second; });
-    return words;
+        found.push_back({m.captured(4), m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble()});
+    std::stable_sort(found.begin(), found.end(), [](const Word& a, const Word& b) { return a.top < b.top; });
+    return found;
 }
 
 // The lines that carry text, with every run of blanks made one blank.
@@ -145,25 +148,31 @@ TEST(PrintChannel, BeforeAnyChannelIsClickedPrintsTheTitleOfAllMessagesAndTheLis
                                        QStringLiteral("♪ 2 26/12/20 9:05 二番目"),
                                        QStringLiteral("〆 3 26/12/20 9:05 三番目"),
                                    }));
-    // The list lines stand three blanks further in than the title, which has an empty line below it
-    // and one above it, at the top margin.
+    // The title has an empty line below it and one above it, at the top margin.
     const QStringList& lines = pages[0];
     const qsizetype title = lines.indexOf(QStringLiteral("【全てのメッセージ】"));
     ASSERT_GE(title, 0);
     EXPECT_TRUE(lines[title + 1].isEmpty());
-    EXPECT_TRUE(lines[title + 2].startsWith(QStringLiteral("   "))) << lines[title + 2].toStdString();
     EXPECT_FALSE(lines[title + 2].trimmed().isEmpty());
-    const auto words = wordTops(r.dialog.path);
-    ASSERT_GE(words.size(), 5u);
-    ASSERT_EQ(words[0].first, QStringLiteral("【全てのメッセージ】"));
-    const double titleTop = words[0].second;
-    const double firstLine = words[1].second;
-    const auto second =
-        std::find_if(words.begin(), words.end(), [&](const auto& w) { return w.second > firstLine + 1; });
-    ASSERT_NE(second, words.end());
-    const double lineStep = second->second - firstLine;
+    const std::vector<Word> printed = words(r.dialog.path);
+    ASSERT_GE(printed.size(), 5u);
+    ASSERT_EQ(printed[0].text, QStringLiteral("【全てのメッセージ】"));
+    const double titleTop = printed[0].top;
+    const double firstLine = printed[1].top;
+    const auto second = std::find_if(printed.begin(), printed.end(), [&](const Word& w) { return w.top > firstLine + 1; });
+    ASSERT_NE(second, printed.end());
+    const double lineStep = second->top - firstLine;
     EXPECT_NEAR(firstLine - titleTop, 2 * lineStep, 1.0);
     EXPECT_NEAR(titleTop - PdfDialog::kMargin, lineStep, lineStep / 2);
+    // The list lines stand three blanks further in than the title: the unread line's marker, its
+    // first character, begins three half-width cells (measured on its 8-cell date) right of the
+    // title's first character. The read line's marker is blank, so only a position shows this.
+    const auto marker = std::find_if(printed.begin(), printed.end(), [](const Word& w) { return w.text == u"♪"; });
+    ASSERT_NE(marker, printed.end());
+    const auto date = std::find_if(marker, printed.end(), [](const Word& w) { return w.text == u"26/12/20"; });
+    ASSERT_NE(date, printed.end());
+    const double cell = (date->right - date->left) / 8;
+    EXPECT_NEAR(marker->left - printed[0].left, 3 * cell, cell / 2) << "a half-width cell is " << cell;
     // The dialog first, then the busy cursor for the building of the job, and back.
     EXPECT_EQ(r.log, (std::vector<QString>{QStringLiteral("dialog"), QStringLiteral("busy"),
                                            QStringLiteral("idle")}));
