@@ -10,7 +10,7 @@
 #include "app/frmInform.h"
 #include "card/CardCommandQueue.h"
 #include "card/CardConnection.h"
-#include "card/SystemCardDevice.h"
+#include "platform/SystemCardDevice.h"
 #include "mail/MailForwarder.h"
 #include "mail/MailPassword.h"
 #include "editors/EditorWindows.h"

@@ -1,6 +1,7 @@
 #include "app/Application.h"
 #include "app/ProgramOptions.h"
 #include "history/HistoryImport.h"
+#include "platform/DisplayCheck.h"
 #include "platform/InstanceLock.h"
 
 #include <QApplication>
@@ -43,17 +44,14 @@ int main(int argc, char** argv) {
     ProgramOptions options;
     if (const std::optional<int> status = ProgramOptions::parse(given, false, options))
         return *status;
-#if !defined(_WIN32) && !defined(__APPLE__)
     // Without a display Qt would abort; say how to start the program instead.
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    if (noDisplay()) {
         std::fputs("vorlix: no display. Start it on a desktop, or without one as\n"
                    "  xvfb-run -a vorlix    (a virtual display)\n"
                    "  QT_QPA_PLATFORM=offscreen vorlix    (no window shown)\n",
                    stderr);
         return 2;
     }
-#endif
     QApplication app(argc, argv);
     // The display's own options are gone now; what is left must be the program's.
     options = {};

@@ -11,7 +11,7 @@
 #include "MainWindowStation.h"
 #include "Settle.h"
 #include "card/CardConnection.h"
-#include "card/SystemCardDevice.h"
+#include "platform/SystemCardDevice.h"
 #include "channels/ChannelTree.h"
 
 #include <QApplication>

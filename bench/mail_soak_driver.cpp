@@ -11,7 +11,7 @@
 #include "settings/Settings.h"
 #include "card/CardCommandQueue.h"
 #include "card/CardConnection.h"
-#include "card/SystemCardDevice.h"
+#include "platform/SystemCardDevice.h"
 #include "mail/MailForwarder.h"
 #include "platform/Clock.h"
 #include "platform/Notices.h"

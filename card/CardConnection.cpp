@@ -1,16 +1,12 @@
 #include "card/CardConnection.h"
 
-#include "card/CardDevice.h"
+#include "platform/CardDevice.h"
 #include "platform/Clock.h"
+#include "platform/LowMemory.h"
 
 #include <algorithm>
 #include <cstring>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include "cardsim/SimDriver.h"
-#endif
 
 namespace {
 
@@ -21,48 +17,6 @@ void put16(std::uint8_t* p, quint16 v) {
 void put32(std::uint8_t* p, quint32 v) {
     for (int i = 0; i < 4; ++i)
         p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-// Fixed memory whose address fits in the request's 32-bit fields.
-std::uint8_t* allocateFixed(std::size_t size) {
-#ifdef _WIN32
-    // A 64-bit process may get memory anywhere (heaps lie above 4 GB), so the block is placed in the
-    // first free region of the low 4 GB that holds it, found by walking the address space.
-    constexpr std::uint64_t kLimit = 0x100000000ULL;
-    SYSTEM_INFO system{};
-    GetSystemInfo(&system);
-    const std::uint64_t granularity = system.dwAllocationGranularity;
-    std::uint64_t at = granularity;
-    while (at + size <= kLimit && at < reinterpret_cast<std::uintptr_t>(system.lpMaximumApplicationAddress)) {
-        MEMORY_BASIC_INFORMATION region{};
-        if (VirtualQuery(reinterpret_cast<void*>(static_cast<std::uintptr_t>(at)), &region, sizeof region) == 0)
-            break;
-        const std::uint64_t base = reinterpret_cast<std::uintptr_t>(region.BaseAddress);
-        const std::uint64_t end = base + region.RegionSize;
-        // Allocations start on the granularity.
-        const std::uint64_t start = (std::max(base, at) + granularity - 1) / granularity * granularity;
-        if (region.State == MEM_FREE && start + size <= end && start + size <= kLimit) {
-            if (void* block = VirtualAlloc(reinterpret_cast<void*>(static_cast<std::uintptr_t>(start)), size,
-                                           MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE))
-                return static_cast<std::uint8_t*>(block); // zeroed by the system
-        }
-        at = end;
-    }
-    return nullptr;
-#else
-    return static_cast<std::uint8_t*>(cardsim::allocateLowMemory(size));
-#endif
-}
-
-void freeFixed(std::uint8_t* block, std::size_t size) {
-    if (!block)
-        return;
-#ifdef _WIN32
-    (void)size;
-    VirtualFree(block, 0, MEM_RELEASE);
-#else
-    cardsim::freeLowMemory(block, size);
-#endif
 }
 
 quint32 address32(const void* p) { return static_cast<quint32>(reinterpret_cast<std::uintptr_t>(p)); }
@@ -79,8 +33,8 @@ CardConnection::~CardConnection() {
 bool CardConnection::allocateBuffers() {
     if (commandBuffer_)
         return true;
-    commandBuffer_ = allocateFixed(kCommandSize);
-    replyBuffer_ = allocateFixed(kReplySize);
+    commandBuffer_ = static_cast<std::uint8_t*>(lowmemory::allocate(kCommandSize));
+    replyBuffer_ = static_cast<std::uint8_t*>(lowmemory::allocate(kReplySize));
     if (commandBuffer_ && replyBuffer_)
         return true;
     releaseBuffers();
@@ -88,8 +42,8 @@ bool CardConnection::allocateBuffers() {
 }
 
 void CardConnection::releaseBuffers() {
-    freeFixed(commandBuffer_, kCommandSize);
-    freeFixed(replyBuffer_, kReplySize);
+    lowmemory::release(commandBuffer_, kCommandSize);
+    lowmemory::release(replyBuffer_, kReplySize);
     commandBuffer_ = nullptr;
     replyBuffer_ = nullptr;
 }

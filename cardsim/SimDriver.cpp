@@ -52,7 +52,6 @@
 #else
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 #endif
 
@@ -443,51 +442,6 @@ bool Driver::request(std::uint32_t code, void* inBuffer, std::uint32_t inSize, v
     if (bytesReturned)
         *bytesReturned = entry.accepted ? size : 0;
     return entry.accepted;
-}
-
-void* allocateLowMemory(std::size_t size) {
-    if (size == 0)
-        return nullptr;
-#ifdef _WIN32
-    void* block = VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
-    if (block && addressOf(block) + size - 1 > 0xFFFFFFFFu) {
-        VirtualFree(block, 0, MEM_RELEASE);
-        return nullptr;
-    }
-    return block;
-#else
-    if constexpr (sizeof(void*) == 4) {
-        void* block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        return block == MAP_FAILED ? nullptr : block;
-    } else {
-        void* block = MAP_FAILED;
-#if defined(MAP_32BIT)
-        block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
-#endif
-        // Elsewhere ask for a place below 4 GB; the system may put the block anywhere, so check.
-        for (std::uintptr_t hint = 0x10000000; block == MAP_FAILED && hint < 0xF0000000u;
-             hint += 0x10000000) {
-            block = mmap(reinterpret_cast<void*>(hint), size, PROT_READ | PROT_WRITE,
-                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (block != MAP_FAILED && addressOf(block) + size - 1 > 0xFFFFFFFFu) {
-                munmap(block, size);
-                block = MAP_FAILED;
-            }
-        }
-        return block == MAP_FAILED ? nullptr : block;
-    }
-#endif
-}
-
-void freeLowMemory(void* block, std::size_t size) {
-    if (!block)
-        return;
-#ifdef _WIN32
-    (void)size;
-    VirtualFree(block, 0, MEM_RELEASE);
-#else
-    munmap(block, size);
-#endif
 }
 
 } // namespace cardsim

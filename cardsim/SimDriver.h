@@ -40,9 +40,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// Memory whose address fits in 32 bits, for the command and reply buffers of request 10.
-// Nothing when the system gives no such memory.
-void* allocateLowMemory(std::size_t size);
-void freeLowMemory(void* block, std::size_t size);
-
 } // namespace cardsim

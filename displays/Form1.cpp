@@ -1,6 +1,6 @@
 #include "displays/Form1.h"
 
-#include "displays/MakeTopmost.h"
+#include "platform/MakeTopmost.h"
 #include "ui/Fonts.h"
 #include "ui/PictureBox.h"
 #include "ui/Twips.h"

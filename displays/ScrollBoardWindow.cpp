@@ -1,7 +1,7 @@
 #include "displays/ScrollBoardWindow.h"
 
 #include "displays/ExternalDisplays.h"
-#include "displays/MakeTopmost.h"
+#include "platform/MakeTopmost.h"
 #include "ui/Fonts.h"
 #include "ui/PictureBox.h"
 #include "ui/Twips.h"

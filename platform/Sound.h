@@ -36,6 +36,8 @@ public:
 // for the default sound, the freedesktop theme's "message-new-instant"), on a thread of its own that
 // waits for each sound's end. The sound library is set up at the first sound, not before. The
 // application builds one and hands it to whoever plays; its end cuts a sound that is still playing.
+class SoundPlayer;
+
 class SystemSound final : public Sound {
 public:
     SystemSound();
@@ -49,14 +51,13 @@ public:
     static inline const char* const kDefaultEvent = "message-new-instant";
 
 private:
-    class Player;
     struct Waiting {
         QPointer<QObject> context;
         Ended ended;
     };
     void report(quint64 ticket, Outcome outcome);
 
-    std::unique_ptr<Player> player_;
+    std::unique_ptr<SoundPlayer> player_;
     QThread thread_;
     QObject* onThread_; // what the sound's thread runs is posted to it
     QObject replies_;   // the ends reach the constructing thread through it

@@ -1,6 +1,7 @@
 #include "settings/SettingsFormat.h"
 
 #include "platform/DataFile.h"
+#include "platform/SettingsStoreFormat.h"
 
 #include <QFileDevice>
 #include <QFileInfo>
@@ -63,14 +64,7 @@ bool isWritableKey(QStringView key) {
 } // namespace
 
 QSettings::Format SettingsFormat::format() {
-#ifdef _WIN32
-    return QSettings::NativeFormat;
-#else
-    // Registered once per process; the store's file keeps the name the native format gives it.
-    static const QSettings::Format registered =
-        QSettings::registerFormat(QStringLiteral("conf"), &SettingsFormat::read, &SettingsFormat::write);
-    return registered;
-#endif
+    return settingsStoreFormat(&SettingsFormat::read, &SettingsFormat::write);
 }
 
 QString SettingsFormat::programStorePath() {

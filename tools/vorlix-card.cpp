@@ -15,6 +15,7 @@
 #include "cardsim/SimCard.h"
 #include "platform/DataFile.h"
 #include "platform/Clock.h"
+#include "platform/NativePath.h"
 #include "store/CardFile.h"
 #include "store/MessageListLine.h"
 #include "text/Cp932.h"
@@ -97,11 +98,7 @@ void printUtf8(const QString& line) {
 }
 
 fs::path pathOf(const QString& arg) {
-#ifdef _WIN32
-    return fs::path(arg.toStdWString());
-#else
-    return fs::path(arg.toStdString());
-#endif
+    return nativePath(arg);
 }
 
 std::string displayOf(const QString& text) {

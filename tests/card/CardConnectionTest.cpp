@@ -1,6 +1,6 @@
 #include "FakeClock.h"
 #include "card/CardConnection.h"
-#include "card/CardDevice.h"
+#include "platform/CardDevice.h"
 
 #include <gtest/gtest.h>
 #include <cstdio>

@@ -3,6 +3,7 @@
 #include "cardsim/RequestLog.h"
 #include "cardsim/SimCard.h"
 #include "cardsim/SimDriver.h"
+#include "platform/LowMemory.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -40,11 +41,11 @@ std::uint32_t address32(const void* p) {
     return static_cast<std::uint32_t>(a);
 }
 
-// A block from allocateLowMemory, released at the end of the test.
+// A block from lowmemory::allocate, released at the end of the test.
 class LowBlock {
 public:
-    explicit LowBlock(std::size_t size) : size_(size), block_(cardsim::allocateLowMemory(size)) {}
-    ~LowBlock() { cardsim::freeLowMemory(block_, size_); }
+    explicit LowBlock(std::size_t size) : size_(size), block_(lowmemory::allocate(size)) {}
+    ~LowBlock() { lowmemory::release(block_, size_); }
     LowBlock(const LowBlock&) = delete;
     LowBlock& operator=(const LowBlock&) = delete;
     unsigned char* bytes() const { return static_cast<unsigned char*>(block_); }
@@ -255,10 +256,10 @@ TEST_F(SimDriverTest, UnmappedOrReadOnlyBuffersAreRefusedWithoutHarm) {
     LowBlock readOnly(4096);
     ASSERT_NE(readOnly.bytes(), nullptr);
     ASSERT_EQ(mprotect(readOnly.bytes(), 4096, PROT_READ), 0);
-    void* gone = cardsim::allocateLowMemory(4096);
+    void* gone = lowmemory::allocate(4096);
     ASSERT_NE(gone, nullptr);
     const std::uint32_t goneAddress = address32(gone);
-    cardsim::freeLowMemory(gone, 4096);
+    lowmemory::release(gone, 4096);
 
     const struct {
         const char* name;

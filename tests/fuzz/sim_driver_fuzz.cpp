@@ -5,6 +5,7 @@
 #include "cardsim/RequestLog.h"
 #include "cardsim/SimCard.h"
 #include "cardsim/SimDriver.h"
+#include "platform/LowMemory.h"
 
 #include <algorithm>
 #include <array>
@@ -55,20 +56,20 @@ struct Rig {
             FUZZ_CHECK(card->receive(p, nullptr));
         }
         memory = readAll(folder / ".card" / "memory.dat");
-        command = static_cast<unsigned char*>(cardsim::allocateLowMemory(29));
-        reply = static_cast<unsigned char*>(cardsim::allocateLowMemory(138));
+        command = static_cast<unsigned char*>(lowmemory::allocate(29));
+        reply = static_cast<unsigned char*>(lowmemory::allocate(138));
         FUZZ_CHECK(command && reply);
 #ifndef _WIN32
-        void* page = cardsim::allocateLowMemory(4096);
+        void* page = lowmemory::allocate(4096);
         FUZZ_CHECK(page != nullptr);
         unmapped = reinterpret_cast<std::uintptr_t>(page);
-        cardsim::freeLowMemory(page, 4096);
+        lowmemory::release(page, 4096);
 #endif
     }
 
     ~Rig() {
-        cardsim::freeLowMemory(command, 29);
-        cardsim::freeLowMemory(reply, 138);
+        lowmemory::release(command, 29);
+        lowmemory::release(reply, 138);
         std::error_code ec;
         fs::remove_all(folder.parent_path(), ec);
     }

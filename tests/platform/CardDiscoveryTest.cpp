@@ -5,7 +5,7 @@
 #include "SimCardRig.h"
 #include "card/CardCommandQueue.h"
 #include "card/CardConnection.h"
-#include "card/SystemCardDevice.h"
+#include "platform/SystemCardDevice.h"
 #include "cardsim/SimCard.h"
 #include "platform/CardFolderChooser.h"
 #include "platform/VolumeLabels.h"

@@ -3,6 +3,7 @@
 #include "cardsim/RequestLog.h"
 #include "cardsim/SimCard.h"
 #include "cardsim/SimDriver.h"
+#include "platform/LowMemory.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -188,8 +189,8 @@ TEST_F(QvtCardTest, PagerCommandThroughTheLibraryChangesTheCard) {
     ASSERT_TRUE(cardsim::Card::open(card_, nullptr)->receive(page, nullptr));
     useCard();
 
-    void* command = cardsim::allocateLowMemory(29);
-    void* reply = cardsim::allocateLowMemory(138);
+    void* command = lowmemory::allocate(29);
+    void* reply = lowmemory::allocate(138);
     ASSERT_NE(command, nullptr);
     ASSERT_NE(reply, nullptr);
     auto put32 = [](unsigned char* p, std::uint32_t v) {
@@ -218,8 +219,8 @@ TEST_F(QvtCardTest, PagerCommandThroughTheLibraryChangesTheCard) {
     EXPECT_EQ(send(274, 4, page.number), 0u); // delete
     EXPECT_EQ(send(273, 4, 0), 0u);           // refresh
     EXPECT_EQ(std::memcmp(static_cast<unsigned char*>(reply), "\x11\x01\x04\x00", 4), 0);
-    cardsim::freeLowMemory(command, 29);
-    cardsim::freeLowMemory(reply, 138);
+    lowmemory::release(command, 29);
+    lowmemory::release(reply, 138);
 
     std::ifstream file(card_ / "MESSAGE.DAT", std::ios::binary);
     std::array<char, 21> header{};

@@ -13,7 +13,7 @@
 #include "SimCardRig.h"
 #include "card/CardCommandQueue.h"
 #include "card/CardConnection.h"
-#include "card/SystemCardDevice.h"
+#include "platform/SystemCardDevice.h"
 #include "mainwindow/frmMain.h"
 #include "platform/InstanceLock.h"
 #include "platform/Sound.h"

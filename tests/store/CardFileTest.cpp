@@ -5,7 +5,7 @@
 #include "PromptRecorder.h"
 #include "SimCardRig.h"
 #include "card/CardConnection.h"
-#include "card/SystemCardDevice.h"
+#include "platform/SystemCardDevice.h"
 #include "store/MessageStore.h"
 #include "text/Cp932.h"
 

@@ -5,7 +5,7 @@
 #include "PromptRecorder.h"
 #include "card/CardCommandQueue.h"
 #include "card/CardConnection.h"
-#include "card/SystemCardDevice.h"
+#include "platform/SystemCardDevice.h"
 #include "store/MessageStore.h"
 
 #include <QString>

@@ -1,8 +1,10 @@
 #!/bin/sh
-# Compiles every source of the program that has a Windows branch (_WIN32 or Q_OS_WIN) with the
+# Compiles every source of the program that has a Windows branch (_WIN32 or Q_OS_WIN), and every
+# file of Windows' own (Foo_win.cpp, chosen by the build where Foo_posix.cpp is elsewhere), with the
 # MinGW-w64 cross compiler for 32-bit Windows, so that the code only Windows runs is compiled too:
-# - cardsim/ needs only the Win32 API and the standard library: every file is compiled and the whole
-#   is linked as a DLL, which resolves every Win32 import;
+# - cardsim/ needs only the Win32 API and the standard library: every file is compiled and the whole,
+#   with the low-memory allocation it shares with the card connection, is linked as a DLL, which
+#   resolves every Win32 import;
 # - the other files need Qt: each is checked (-fsyntax-only) against Qt's headers, with _WIN32 set
 #   by the compiler, so Qt's own Windows branches and ours are the ones read.
 # qvtcard/ has its own cross build (tests/qvtcard/check_dll.sh); the tests' own sources are not
@@ -32,10 +34,18 @@ set -- -std=c++20 -Werror $flags -I"$source_dir"
 jobs=$(nproc 2>/dev/null || echo 2)
 
 cd "$source_dir"
-windows_files=$(grep -rlE '_WIN32|Q_OS_WIN' --include='*.cpp' \
-    app card cardsim channels mail mainwindow platform print settings store text tools ui viewer displays editors \
-    2>/dev/null | sort)
-qt_files=$(printf '%s\n' $windows_files | grep -v -e '^cardsim/' -e '^platform/RegularFile.cpp$' || true)
+folders="app card cardsim channels displays editors history mail mainwindow outbox platform print push settings
+    store text tools ui viewer"
+# The files with a Windows branch, and every file of Windows' own (Foo_win.cpp beside Foo_posix.cpp,
+# and the Windows-only helpers WinLaunch.cpp and WinDispatch.cpp).
+# shellcheck disable=SC2086
+windows_files=$({
+    grep -rlE '_WIN32|Q_OS_WIN' --include='*.cpp' $folders || true
+    find $folders -name '*_win.cpp' -o -name 'Win[A-Z]*.cpp'
+} 2>/dev/null | sort -u)
+# What the simulated card links with besides its own files: standard library and Win32 only.
+native_files="platform/LowMemory_win.cpp platform/RegularFile.cpp"
+qt_files=$(printf '%s\n' $windows_files | grep -v -e '^cardsim/' -e '^platform/LowMemory_win.cpp$' -e '^platform/RegularFile.cpp$' || true)
 [ -n "$windows_files" ] || { echo "FAIL: no source with a Windows branch found"; exit 1; }
 
 failed=0
@@ -46,7 +56,7 @@ compile_one() {
     f=$1
     shift
     case "$f" in
-    cardsim/* | platform/RegularFile.cpp) "$cxx" "$@" -c "$f" -o "$build_dir/$(basename "$f" .cpp).o" ;;
+    cardsim/* | platform/LowMemory_win.cpp | platform/RegularFile.cpp) "$cxx" "$@" -c "$f" -o "$build_dir/$(basename "$f" .cpp).o" ;;
     *) check_qt "$@" "$f" ;;
     esac || { echo "FAIL: $f"; return 1; }
 }
@@ -65,7 +75,7 @@ wait_oldest() {
     running="$*"
     count=$((count - 1))
 }
-for f in cardsim/*.cpp platform/RegularFile.cpp $qt_files; do
+for f in cardsim/*.cpp $native_files $qt_files; do
     [ "$count" -lt "$jobs" ] || wait_oldest
     compile_one "$f" "$@" &
     running="$running $!"
@@ -80,9 +90,9 @@ fi
 # The check must see a fault that lies only in a Windows branch: a misspelt Win32 call in the
 # card device's Windows code fails it.
 probe=$build_dir/probe.cpp
-sed 's/CloseHandle(/CloseHandel(/' card/SystemCardDevice.cpp >"$probe"
-if cmp -s card/SystemCardDevice.cpp "$probe"; then
-    echo "FAIL: the probe found no Windows call to spoil in card/SystemCardDevice.cpp"
+sed 's/CloseHandle(/CloseHandel(/' platform/SystemCardDevice_win.cpp >"$probe"
+if cmp -s platform/SystemCardDevice_win.cpp "$probe"; then
+    echo "FAIL: the probe found no Windows call to spoil in platform/SystemCardDevice_win.cpp"
     failed=1
 elif check_qt "$@" "$probe" >/dev/null 2>&1; then
     echo "FAIL: a fault in a Windows branch went unnoticed"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "card/CardDevice.h"
+#include "platform/CardDevice.h"
 
 #include <memory>
 

@@ -1,6 +1,5 @@
 #include "platform/SystemMapAutomation.h"
 
-#ifdef _WIN32
 #include "platform/WinDispatch.h"
 
 namespace {
@@ -71,18 +70,3 @@ std::unique_ptr<MapObject> SystemMapAutomation::create(const QString& classId) {
 void SystemMapAutomation::postClose(qint64 windowHandle) {
     windispatch::postClose(windowHandle);
 }
-
-#else
-
-SystemMapAutomation::SystemMapAutomation() = default;
-SystemMapAutomation::~SystemMapAutomation() = default;
-
-// No map program has an automation class here.
-std::unique_ptr<MapObject> SystemMapAutomation::create(const QString&) {
-    return nullptr;
-}
-
-void SystemMapAutomation::postClose(qint64) {
-}
-
-#endif

@@ -1,0 +1,6 @@
+#include "platform/DisplayCheck.h"
+
+// The desktop is always there.
+bool noDisplay() {
+    return false;
+}

@@ -1,0 +1,5 @@
+#include "platform/NativePath.h"
+
+std::filesystem::path nativePath(const QString& path) {
+    return std::filesystem::path(path.toStdString());
+}

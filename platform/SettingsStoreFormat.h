@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QSettings>
+
+// The format of the program's settings store: the system's own store (the registry) on Windows;
+// elsewhere a file in the given format, registered once per process under the name the native
+// format gives the file.
+QSettings::Format settingsStoreFormat(QSettings::ReadFunc read, QSettings::WriteFunc write);

@@ -1,0 +1,5 @@
+#include "platform/SettingsStoreFormat.h"
+
+QSettings::Format settingsStoreFormat(QSettings::ReadFunc, QSettings::WriteFunc) {
+    return QSettings::NativeFormat;
+}

@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QDateTime>
+
+// Minutes east of UTC at `when` (for a local date and time, the offset of the local zone then).
+int minutesEastOfUtc(const QDateTime& when);
