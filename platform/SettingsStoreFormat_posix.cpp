@@ -5,3 +5,7 @@ QSettings::Format settingsStoreFormat(QSettings::ReadFunc read, QSettings::Write
     static const QSettings::Format registered = QSettings::registerFormat(QStringLiteral("conf"), read, write);
     return registered;
 }
+
+bool settingsStoreIsFile() {
+    return true;
+}

@@ -3,3 +3,7 @@
 QSettings::Format settingsStoreFormat(QSettings::ReadFunc, QSettings::WriteFunc) {
     return QSettings::NativeFormat;
 }
+
+bool settingsStoreIsFile() {
+    return false;
+}

@@ -77,10 +77,8 @@ std::unique_ptr<QSettings> SettingsFormat::openProgramStore(std::unique_ptr<QTem
         return std::make_unique<QSettings>(format(), QSettings::UserScope, QStringLiteral("Vorlix"),
                                            QStringLiteral("Vorlix"));
     };
-#ifdef _WIN32
-    (void)standIn; // the registry: no file to look at
-    return programStore();
-#else
+    if (!settingsStoreIsFile())
+        return programStore(); // the registry: no file to look at
     const QString path = programStorePath();
     const regularfile::Kind kind = kindOfPath(path);
     QString why;
@@ -96,7 +94,6 @@ std::unique_ptr<QSettings> SettingsFormat::openProgramStore(std::unique_ptr<QTem
                                                           "settings and does not store them at exit");
     standIn = std::make_unique<QTemporaryDir>();
     return std::make_unique<QSettings>(standIn->filePath(QStringLiteral("Vorlix.conf")), format());
-#endif
 }
 
 QString SettingsFormat::unescaped(QStringView stored) {
