@@ -28,7 +28,7 @@ QString visible(QString text) {
 
 // A message of the card, as against a text handed to ForwardIfMail: its key has the card's time.
 bool isCardKey(const CardMessageKey& key) {
-    return !key.time.isEmpty();
+    return !key.time.trimmed().isEmpty();
 }
 
 QString timeText(const QDateTime& t) {

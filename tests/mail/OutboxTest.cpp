@@ -10,6 +10,11 @@
 
 #include <QDirIterator>
 
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
+
 using namespace Qt::StringLiterals;
 using mailtest::kHappy;
 using mailtest::page;
@@ -386,6 +391,52 @@ TEST(Outbox, AFailingWriteIsLoggedOnceNotAtEveryRetry) {
     ASSERT_TRUE(rig.after(std::chrono::minutes(30), server));
     EXPECT_EQ(deliveredPages(server).size(), 1u);
     EXPECT_TRUE(rig.log().contains(u"sending resumes"_s));
+}
+
+// The same on a real full disk: the outbox on a tmpfs of 48 KB filled to the last byte (where this
+// machine lets the test mount one). Nothing is sent while it is full; killed, freed and started
+// again, the page reaches the server once.
+TEST(Outbox, AFullDiskDelaysTheMailAndLosesNothingAcrossAKill) {
+    OutboxRig rig;
+    ASSERT_TRUE(QDir().mkpath(rig.outboxFolder()));
+    const QByteArray folder = QFile::encodeName(rig.outboxFolder());
+    if (::mount("vorlix-test", folder.constData(), "tmpfs", 0, "size=48k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno) << "): the full disk is not tried";
+    struct Unmount {
+        QByteArray at;
+        ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
+    } unmount{folder};
+
+    ScriptedSmtpServer server({kHappy, kHappy, kHappy});
+    const MessageRecord old = cardMessage(1, u"&1&old"_s);
+    const MessageRecord m = cardMessage(2, u"&2&on a full disk"_s);
+    rig.start(server.port()).cardAtStart(std::vector{old});
+    ASSERT_TRUE(rig.settle(server));
+    // The rest of the disk taken, to the last byte.
+    {
+        QFile filler(QDir(rig.outboxFolder()).filePath(u"filler"_s));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(1024, 'f');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+        while (filler.write("f", 1) == 1 && filler.flush()) {
+        }
+    }
+    rig.forwarder->forwardNewMessage(m);
+    rig.forwarder->cardExamined(std::vector{m, old});
+    ASSERT_TRUE(rig.after(std::chrono::minutes(1), server));
+    EXPECT_EQ(server.connectionCount(), 0);
+    EXPECT_TRUE(rig.forwarder->waitsForWrites());
+
+    rig.forwarder.reset(); // killed
+    ASSERT_TRUE(QFile::remove(QDir(rig.outboxFolder()).filePath(u"filler"_s)));
+    rig.start(server.port()).cardAtStart(std::vector{m, old});
+    ASSERT_TRUE(rig.after(std::chrono::minutes(1), server));
+    rig.forwarder.reset();
+    rig.start(server.port()).cardAtStart(std::vector{m, old});
+    ASSERT_TRUE(rig.after(std::chrono::minutes(1), server));
+    EXPECT_EQ(deliveredPages(server), std::vector{pageHeaderOf(m)});
+    rig.forwarder.reset();
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 #include "cardsim/SimCard.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -10,6 +13,8 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+
+#include <sys/stat.h>
 
 using cardsim::Card;
 namespace fs = std::filesystem;
@@ -226,6 +231,59 @@ TEST_F(VorlixCardTest, PagesFromSeveralProcessesAtOnceAllArrive) {
     for (const cardsim::Page& p : openCard()->messages())
         numbers.insert(p.number);
     EXPECT_EQ(numbers, (std::set<std::uint32_t>{1, 2, 3, 4, 5, 6}));
+}
+
+} // namespace
+
+namespace {
+
+// A card folder whose MESSAGE.DAT is not a card's file: `list` says so in one line at once and ends
+// with status 1; a huge sparse file is read no further than a card holds. So do the commands that
+// read the card's memory (`page`).
+TEST_F(VorlixCardTest, ListAnswersAtOnceOnAHostileMessageFile) {
+    struct Case {
+        const char* name;
+        std::function<void(const QString& file)> make;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a folder", [](const QString& f) { ASSERT_TRUE(QDir().mkpath(f)); }, 1, "a folder, not a regular file"},
+        {"a FIFO", [](const QString& f) { ASSERT_EQ(::mkfifo(QFile::encodeName(f).constData(), 0600), 0); }, 1,
+         "a FIFO, not a regular file"},
+        {"a link to /dev/zero", [](const QString& f) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), f)); }, 1,
+         "a device, not a regular file"},
+        {"a 2 GB sparse file", [](const QString& f) {
+             QFile file(f);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             ASSERT_TRUE(file.resize(2LL * 1024 * 1024 * 1024));
+         }, 0, ""},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        const QString card = dir.filePath(QStringLiteral("card"));
+        ASSERT_EQ(runTool({q("init"), card}).exitCode, 0);
+        const QString file = QDir(card).filePath(QStringLiteral("MESSAGE.DAT"));
+        QFile::remove(file);
+        c.make(file);
+        QElapsedTimer took;
+        took.start();
+        const Result r = runTool({q("list"), card});
+        EXPECT_LT(took.elapsed(), 5000) << c.name;
+        EXPECT_EQ(r.exitCode, c.status) << c.name << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << c.name << ": " << r.err.toStdString();
+        if (c.status != 0)
+            EXPECT_EQ(r.err.count(u'\n'), 1) << c.name;
+    }
+    // The card's memory as a FIFO: `page` refuses at once instead of waiting for a writer.
+    QTemporaryDir dir;
+    const QString card = dir.filePath(QStringLiteral("card"));
+    ASSERT_EQ(runTool({q("init"), card}).exitCode, 0);
+    const QString memory = QDir(card).filePath(QStringLiteral(".card/memory.dat"));
+    ASSERT_TRUE(QFile::remove(memory));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(memory).constData(), 0600), 0);
+    const Result r = runTool({q("page"), card, q("hello")});
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
 }
 
 } // namespace
