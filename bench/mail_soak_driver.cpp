@@ -4,6 +4,10 @@
 // pass in seconds. The soak kills this process with SIGKILL and starts it again over the same
 // folders.
 //
+// The outbox and the ledger are written through a saver that fails, as a full disk does, while the
+// file DATA_FOLDER/fail-writes exists, and pauses SOAK_SAVE_PAUSE_MS (default 5) inside every save,
+// before the file is replaced, so that a kill often lands in a save.
+//
 //   mail_soak_driver CARD_FOLDER DATA_FOLDER OUTBOX_FOLDER SMTP_PORT
 #include "FolderVolumeLabels.h"
 #include "NoSound.h"
@@ -14,6 +18,7 @@
 #include "platform/SystemCardDevice.h"
 #include "mail/MailForwarder.h"
 #include "platform/Clock.h"
+#include "platform/FileSaver.h"
 #include "platform/Notices.h"
 #include "platform/ProgramEnd.h"
 #include "platform/Prompts.h"
@@ -21,6 +26,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSettings>
 #include <QTimer>
 
@@ -53,6 +59,31 @@ struct StderrNotices final : Notices {
         std::fprintf(stderr, "notice: %s\n", text.toUtf8().constData());
     }
 };
+class SoakSaver final : public FileSaver {
+public:
+    SoakSaver(QString failFlag, int pauseMs) : failFlag_(std::move(failFlag)), pauseMs_(pauseMs) {}
+    Result save(const QString& path, const QByteArray& bytes) override {
+        if (QFile::exists(failFlag_))
+            return {false, QStringLiteral("No space left on device (injected)")};
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs_));
+        return system().save(path, bytes);
+    }
+    Result remove(const QString& path) override {
+        if (QFile::exists(failFlag_))
+            return {false, QStringLiteral("Input/output error (injected)")};
+        return system().remove(path);
+    }
+    Result move(const QString& from, const QString& to) override {
+        if (QFile::exists(failFlag_))
+            return {false, QStringLiteral("No space left on device (injected)")};
+        return system().move(from, to);
+    }
+
+private:
+    QString failFlag_;
+    int pauseMs_;
+};
+
 struct ExitProgramEnd final : ProgramEnd {
     void endNow() override { std::exit(3); }
 };
@@ -85,6 +116,9 @@ int main(int argc, char** argv) {
     MailDelivery delivery;
     delivery.port = static_cast<quint16>(args[4].toUInt());
     delivery.wakeUpEvery = std::chrono::milliseconds(50);
+    SoakSaver saver(args[2] + QStringLiteral("/fail-writes"),
+                    qEnvironmentVariableIsSet("SOAK_SAVE_PAUSE_MS") ? qEnvironmentVariableIntValue("SOAK_SAVE_PAUSE_MS") : 5);
+    delivery.saver = &saver;
     MailForwarder forwarder(
         MailSettings{settings.Server, settings.MailAddress, settings.Signature, settings.MailRetryHours},
         notices, clock, args[2], args[3], delivery);
