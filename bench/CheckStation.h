@@ -1,0 +1,104 @@
+#pragma once
+
+#include "MainWindowStation.h"
+#include "NoticeRecorder.h"
+#include "app/NewMessageCheck.h"
+#include "app/frmInform.h"
+#include "cardsim/SimCard.h"
+#include "mail/MailForwarder.h"
+#include "mail/MailSettings.h"
+#include "platform/Clock.h"
+#include "platform/Sound.h"
+#include "text/Cp932.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QTimer>
+#include <memory>
+
+// A full card on drive D, a quarter of its messages unread, and the main window started over it with
+// the system's clock, so that the card's pauses are real, and with the pieces the program's check
+// runs: the mail forwarding with its ledger and outbox in a data folder of the run, the system's
+// sound and the announcement dialog made at the first arrival, all wired as the program wires them.
+struct CheckStation final : MainWindowStation<SystemClock> {
+    NoticeRecorder notices;
+    MailForwarder forwarding{MailSettings{settings.Server, settings.MailAddress, settings.Signature,
+                                          settings.MailRetryHours, settings.MailPort, settings.MailSecurity,
+                                          settings.MailUser},
+                             notices, clock, QString(), dir.filePath(QStringLiteral("data/outbox"))};
+    SystemSound sound;
+    std::unique_ptr<frmInform> inform;
+    std::unique_ptr<NewMessageCheck> check;
+    int announcements = 0;
+
+    CheckStation() {
+        {
+            std::string error;
+            auto sim = cardsim::Card::open(cardPath.toStdString(), &error);
+            for (const cardsim::Page& p : sim->messages())
+                if (p.number % 4 == 0)
+                    sim->setAttributes(p.number, false, false);
+            sim->refresh();
+        }
+        settings.Alarm = 1;
+        check = std::make_unique<NewMessageCheck>(
+            queue, store, settings, clock, forwarding, sound,
+            NewMessageCheck::Windows{
+                [this](std::function<void()> filled) { messageList.RefreshMessageList(std::move(filled)); },
+                [this] {
+                    if (!inform) {
+                        inform = std::make_unique<frmInform>(window.get());
+                        window->registerWindow(inform.get());
+                    }
+                    inform->announce();
+                    ++announcements;
+                },
+                [this] { window->showDateAndTime(); }});
+        QObject::connect(lifecycle.get(), &ProgramLifecycle::cardFirstRead, check.get(), &NewMessageCheck::rememberCard);
+        start();
+    }
+    ~CheckStation() {
+        inform.reset();
+        window->close();
+        QDir::setCurrent(QDir::tempPath());
+    }
+
+    // The line of an unread message, from the bottom up.
+    int unreadLine() const {
+        for (int i = window->List1->count() - 1; i >= 0; --i)
+            if (window->List1->item(i)->text().startsWith(u"♪"))
+                return i;
+        return -1;
+    }
+    // A page arrives in the card's memory, as the card receives one.
+    void pageArrives(int n) {
+        std::string error;
+        auto sim = cardsim::Card::open(cardPath.toStdString(), &error);
+        cardsim::Page p;
+        p.year = 30;
+        p.month = 12;
+        p.day = 21;
+        p.text = fullCardTextBytes(5000 + n).toStdString();
+        sim->receive(p, &error);
+    }
+    // Runs the check and waits until it has ended, the card queue has reported everything and, when
+    // it found a page, the sound has ended and the dialog is up (at most 10 s for a sound that plays).
+    void checkAndSettle() {
+        const int before = announcements;
+        const qint32 newestBefore = check->LastNewestNumber;
+        check->CheckNewMessages();
+        QElapsedTimer waited;
+        waited.start();
+        const auto done = [&] {
+            if (check->running() || queue.pending() > 0)
+                return false;
+            return check->LastNewestNumber == newestBefore || announcements > before || waited.elapsed() > 10000;
+        };
+        QTimer wake; // so that the wait for a sound that never ends ends
+        wake.start(50);
+        while (!done())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents();
+    }
+};
