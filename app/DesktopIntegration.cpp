@@ -45,7 +45,8 @@ DesktopIntegration::DesktopIntegration(Parts parts, QObject* parent) : QObject(p
     });
 }
 
-DesktopIntegration::~DesktopIntegration() = default;
+// The window may outlive this (and close after it): its close must not ask a tray that is gone.
+DesktopIntegration::~DesktopIntegration() { p_.window.hideOnClose = nullptr; }
 
 void DesktopIntegration::startupEnded() {
     tray_->show();

@@ -121,9 +121,9 @@ TEST(ArrivalNotification, CarriesTheNewestPageAndItsActionShowsIt) {
     BUS_OR_SKIP(bus);
     ServiceOnBus service(bus);
     NotifiedStation station(bus);
-    station.rig.settings.Alarm = 0; // the notice does not depend on the dialog
     station.rig.receive({QStringLiteral("already on the card")});
     station.start();
+    station.rig.settings.Alarm = 0; // the notice does not depend on the dialog
     // Pages on the card at start-up raise none.
     QTest::qWait(200);
     EXPECT_TRUE(service.service.calls.empty());
