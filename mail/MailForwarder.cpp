@@ -2,6 +2,7 @@
 
 #include "mail/MailRequest.h"
 #include "mail/MailSession.h"
+#include "outbox/RetrySchedule.h"
 #include "platform/Clock.h"
 #include "platform/FileSaver.h"
 #include "platform/Notices.h"
@@ -43,9 +44,7 @@ QString loginOf(const QString& user, const QString& password) {
 } // namespace
 
 std::chrono::minutes MailForwarder::retryDelay(int failures) {
-    static constexpr int kMinutes[] = {1, 2, 5, 10, 30};
-    const int i = std::clamp(failures, 1, static_cast<int>(std::size(kMinutes))) - 1;
-    return std::chrono::minutes(kMinutes[i]);
+    return retryschedule::delayAfter(failures);
 }
 
 MailForwarder::MailForwarder(MailSettings settings, Notices& notices, const Clock& clock, QString dataFolder,
@@ -481,13 +480,14 @@ void MailForwarder::sessionEnded() {
                 break;
             case SmtpDialogue::Result::Open:
             case SmtpDialogue::Result::Transient: {
-                const QDateTime next = now.addSecs(
-                    std::chrono::seconds(retryDelay(static_cast<int>(e.mail.attempts.size()))).count());
-                if (next > e.mail.created.addSecs(retryHours() * 3600)) {
+                const std::optional<QDateTime> nextTry = retryschedule::nextTry(
+                    e.mail.created, now, static_cast<int>(e.mail.attempts.size()), settings_.MailRetryHours);
+                if (!nextTry) {
                     keepInFailed(e, replyText + QStringLiteral(" -> tried for %1 hours: given up, kept in failed/")
                                                     .arg(retryHours()));
                     break;
                 }
+                const QDateTime next = *nextTry;
                 e.mail.nextAttempt = next;
                 log(e.mail,
                     replyText + QStringLiteral(" -> next attempt at ") + timeText(next) +

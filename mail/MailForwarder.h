@@ -2,9 +2,9 @@
 
 #include "mail/MessageForwarder.h"
 #include "mail/AddressBook.h"
-#include "mail/ForwardLedger.h"
+#include "outbox/ForwardLedger.h"
 #include "mail/MailComposer.h"
-#include "mail/MailLog.h"
+#include "outbox/DeliveryLog.h"
 #include "mail/MailSettings.h"
 #include "mail/Outbox.h"
 #include "mail/SmtpDialogue.h"
@@ -135,7 +135,7 @@ private:
     // The ledger says which messages on the card are old: it was read at start, or a reading of the
     // card has been recorded since.
     bool ledgerKnown_ = false;
-    MailLog log_;
+    DeliveryLog log_;
     QList<Entry> mails_; // in arrival order
     QList<CardMessageKey> lastExamined_; // the card as the check last read it
     QList<CardMessageKey> failed_;

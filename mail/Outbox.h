@@ -1,21 +1,20 @@
 #pragma once
 
 #include "mail/OutboxMail.h"
+#include "outbox/OutboxFolder.h"
 
 #include <QList>
 #include <QString>
-#include <QStringList>
 
 class FileSaver;
 
-// The folder where forwarded mail waits until a server has taken it: one file per mail, written
-// atomically through the file saver, named so that names sort in arrival order. A mail refused for
-// good moves to the folder failed/ inside it, with its history.
+// The forwarded mails in the outbox folder (OutboxFolder): one file "ID.mail" per mail, in the
+// outbox's JSON form (OutboxMail), failed/ for the mails refused for good.
 class Outbox final {
 public:
-    static inline const QString kFailedFolder = QStringLiteral("failed");
+    static inline const QString kFailedFolder = OutboxFolder::kFailedFolder;
     static inline const QString kSuffix = QStringLiteral(".mail");
-    static inline const QString kDamagedSuffix = QStringLiteral(".damaged");
+    static inline const QString kDamagedSuffix = OutboxFolder::kDamagedSuffix;
 
     explicit Outbox(QString folder);
     Outbox(QString folder, FileSaver& saver);
@@ -37,25 +36,22 @@ public:
     QList<CardMessageKey> failedMessages() const;
 
     // An id after every id in use, in either folder.
-    QString nextId();
+    QString nextId() { return folder_.nextId(); }
 
     // Writes the mail's file (a new one, or its history brought up to date). False with the reason
     // when it cannot be written; the old file, if any, stays whole.
-    bool save(const OutboxMail& mail, QString* error);
+    bool save(const OutboxMail& mail, QString* error) { return folder_.save(mail.id, mail.toJson(), error); }
     // The mail has been delivered. False with the reason when its file stays.
-    bool remove(const OutboxMail& mail, QString* error = nullptr);
+    bool remove(const OutboxMail& mail, QString* error = nullptr) { return folder_.remove(mail.id, error); }
     // The mail was refused for good, or tried for too long: it is kept in failed/.
-    bool moveToFailed(const OutboxMail& mail, QString* error);
+    bool moveToFailed(const OutboxMail& mail, QString* error) {
+        return folder_.moveToFailed(mail.id, mail.toJson(), error);
+    }
 
-    const QString& folder() const { return folder_; }
-    QString failedFolder() const;
-    QString pathOf(const QString& id) const;
+    const QString& folder() const { return folder_.folder(); }
+    QString failedFolder() const { return folder_.failedFolder(); }
+    QString pathOf(const QString& id) const { return folder_.pathOf(id); }
 
 private:
-    bool ensureFolder(const QString& path, QString* error) const;
-    void moveAside(const QString& name);
-
-    QString folder_;
-    FileSaver& saver_;
-    qint64 lastId_ = 0;
+    OutboxFolder folder_;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mail/CardMessageKey.h"
+#include "outbox/CardMessageKey.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,5 +1,7 @@
 #include "push/PushForwarder.h"
 
+#include "outbox/RetrySchedule.h"
+
 #include "mail/MailForwarder.h"
 #include "platform/Clock.h"
 #include "platform/Notices.h"
@@ -331,16 +333,15 @@ void PushForwarder::attemptEnded(const QString& rule, QString id, const PushOutc
             keepInFailed(e, outcome.detail + QStringLiteral(" -> refused for good, kept in failed/"));
             break;
         case PushOutcome::Kind::Retry: {
-            QDateTime next = now.addSecs(
-                std::chrono::seconds(MailForwarder::retryDelay(static_cast<int>(e.attempts.size()))).count());
             // A Retry-After moves the next try later, never earlier.
-            if (outcome.notBefore.isValid() && outcome.notBefore > next)
-                next = outcome.notBefore;
-            if (next > e.created.addSecs(options_.retryHours * 3600)) {
+            const std::optional<QDateTime> nextTry = retryschedule::nextTry(
+                e.created, now, static_cast<int>(e.attempts.size()), options_.retryHours, outcome.notBefore);
+            if (!nextTry) {
                 keepInFailed(e, outcome.detail + QStringLiteral(" -> tried for %1 hours: given up, kept in failed/")
                                                      .arg(options_.retryHours));
                 break;
             }
+            const QDateTime next = *nextTry;
             e.nextAttempt = next;
             log(e, outcome.detail + QStringLiteral(" -> next attempt at ") + next.toString(Qt::ISODate) +
                        (mayHaveIt ? QStringLiteral(", after the page was handed over: it may arrive twice") : QString()));

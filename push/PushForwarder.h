@@ -1,7 +1,7 @@
 #pragma once
 
-#include "mail/ForwardLedger.h"
-#include "mail/MailLog.h"
+#include "outbox/ForwardLedger.h"
+#include "outbox/DeliveryLog.h"
 #include "mail/MessageForwarder.h"
 #include "push/CommandDelivery.h"
 #include "push/ForwardRules.h"
@@ -104,7 +104,7 @@ private:
     SecretStore& secrets_;
     Notices& notices_;
     PushOutbox outbox_;
-    MailLog log_;
+    DeliveryLog log_;
     CommandTurns commandTurns_;
     QList<ForwardRule> rules_;
     std::map<QString, std::unique_ptr<Queue>> queues_;

@@ -3,7 +3,7 @@
 // shorter list, and its previous generation stands in.
 
 #include "FuzzCheck.h"
-#include "mail/ForwardLedger.h"
+#include "outbox/ForwardLedger.h"
 
 #include <QDir>
 #include <QFile>

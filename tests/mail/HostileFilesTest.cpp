@@ -6,7 +6,7 @@
 
 #include "channels/Favorites.h"
 #include "mail/AddressBook.h"
-#include "mail/ForwardLedger.h"
+#include "outbox/ForwardLedger.h"
 #include "mail/MailComposer.h"
 #include "mail/MailText.h"
 #include "mail/Outbox.h"

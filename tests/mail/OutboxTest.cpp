@@ -3,7 +3,7 @@
 // clock; the server is a real one on loopback.
 #include "MailTestKit.h"
 
-#include "mail/ForwardLedger.h"
+#include "outbox/ForwardLedger.h"
 #include "mail/MailComposer.h"
 #include "mail/Outbox.h"
 #include "store/MessageRecord.h"

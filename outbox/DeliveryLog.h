@@ -4,16 +4,16 @@
 
 class Clock;
 
-// The plain log of mail forwarding, mail.log beside the outbox: one line per attempt and per
-// change of a mail's fate, each starting with the local time. At 1 MB the file becomes mail.log.1
+// The plain log of deliveries, mail.log beside the outbox: one line per attempt and per change of a
+// delivery's fate, each starting with the local time. At 1 MB the file becomes mail.log.1
 // (replacing the one before) and a new one starts. Passwords never reach it. A line that cannot be
 // written (a full disk) stops the log, with one line on stderr, until resume(): a disk that is full
 // is not filled further by lines about it. The log is never written through a link.
-class MailLog final {
+class DeliveryLog final {
 public:
     static constexpr qint64 kRotateAt = 1024 * 1024;
 
-    MailLog(QString path, const Clock& clock);
+    DeliveryLog(QString path, const Clock& clock);
 
     // False when the line could not be written, or the log is stopped.
     bool write(const QString& line);

@@ -1,4 +1,4 @@
-#include "mail/ForwardLedger.h"
+#include "outbox/ForwardLedger.h"
 
 #include "platform/DataFile.h"
 #include "platform/FileSaver.h"

@@ -1,4 +1,4 @@
-#include "mail/CardMessageKey.h"
+#include "outbox/CardMessageKey.h"
 
 #include "store/MessageRecord.h"
 

@@ -1,4 +1,4 @@
-#include "mail/MailLog.h"
+#include "outbox/DeliveryLog.h"
 
 #include "platform/Clock.h"
 #include "platform/DataFile.h"
@@ -12,17 +12,17 @@ namespace {
 Q_LOGGING_CATEGORY(lcMail, "vorlix.mail", QtWarningMsg)
 }
 
-MailLog::MailLog(QString path, const Clock& clock) : path_(std::move(path)), clock_(clock) {
+DeliveryLog::DeliveryLog(QString path, const Clock& clock) : path_(std::move(path)), clock_(clock) {
 }
 
-bool MailLog::stop(const QString& why) {
+bool DeliveryLog::stop(const QString& why) {
     stopped_ = true;
     qCWarning(lcMail).noquote() << path_ + QStringLiteral(": ") + why +
                                        QStringLiteral(": the mail log is not written until the program's files can be written again");
     return false;
 }
 
-bool MailLog::write(const QString& line) {
+bool DeliveryLog::write(const QString& line) {
     if (stopped_)
         return false;
     const regularfile::Kind kind = kindOfPath(path_);
