@@ -4,6 +4,7 @@
 #include "settings/Settings.h"
 #include "card/CardCommandQueue.h"
 #include "platform/Clock.h"
+#include "platform/Logging.h"
 #include "platform/Sound.h"
 #include "store/MessageStore.h"
 
@@ -76,6 +77,7 @@ void NewMessageCheck::CheckNewMessages() {
     if (running_)
         return;
     running_ = true;
+    qCDebug(lcCheck) << "check: reading the card";
     // 1. The card brings its message file up to date.
     commands_.refreshFile();
     // 2. Read it (with a refresh of its own first). Without the card's volume the program is ending.
@@ -87,6 +89,7 @@ void NewMessageCheck::examineReading() {
     // 3. The newest message is still the one remembered: nothing is new.
     const auto& table = store_.MessageTable;
     if (table.front().MessageNumber == LastNewestNumber) {
+        qCDebug(lcCheck) << "check: nothing new, newest" << LastNewestNumber;
         rememberNumbersOnCard();
         forwarder_.cardExamined(std::span(table).first(messagesOnCard()));
         running_ = false;
@@ -104,6 +107,8 @@ void NewMessageCheck::examineReading() {
         fresh.push_back(p);
     }
     rememberNumbersOnCard();
+    qCDebug(lcCheck) << "check:" << fresh.size() << "new of" << messagesOnCard() << "on the card, newest"
+                     << table.front().MessageNumber;
     // Mail forwarding is told of every message examined: it keeps them in its ledger, so that a
     // restart forwards nothing twice, and forwards any it has never seen (numbers repeat once the
     // card has been cleared).

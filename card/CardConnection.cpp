@@ -2,6 +2,7 @@
 
 #include "platform/CardDevice.h"
 #include "platform/Clock.h"
+#include "platform/Logging.h"
 #include "platform/LowMemory.h"
 
 #include <algorithm>
@@ -79,7 +80,11 @@ void CardConnection::SendPagerCommand(quint16 code, quint16 subCode, qint32 mess
     // Without the fixed buffers there is nothing the driver could read the command from.
     if (commandBuffer_) {
         std::memcpy(commandBuffer_, commandBlock_.data(), kCommandSize);
-        device_.request(DriverRequest::PagerCommand, &commandRequest_, kRequestSize);
+        const bool answered = device_.request(DriverRequest::PagerCommand, &commandRequest_, kRequestSize);
+        qCDebug(lcCard) << "pager command" << code << subCode << "message" << messageNumber
+                        << (answered ? "answered" : "refused by the driver");
+    } else {
+        qCDebug(lcCard) << "pager command" << code << subCode << "not sent: no command buffers";
     }
     pause(kind);
     if (replyBuffer_)

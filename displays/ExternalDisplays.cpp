@@ -1,7 +1,8 @@
 #include "displays/ExternalDisplays.h"
 
-#include "settings/Settings.h"
 #include "channels/Channels.h"
+#include "platform/Logging.h"
+#include "settings/Settings.h"
 #include "text/Blanks.h"
 
 #include <algorithm>
@@ -20,6 +21,7 @@ void ExternalDisplays::BuildDisplayFeed() {
     const int lines = listLineCount_ ? listLineCount_() : 0;
     for (int i = std::max(lines + 1, 1); i <= kClearedUpTo; ++i)
         DisplayFeed[static_cast<size_t>(i)].clear();
+    qCDebug(lcFeed) << "display feed:" << copied << "messages of" << channels_.CurrentChannelKey;
 }
 
 qint16 ExternalDisplays::DisplayCount() const {

@@ -1,18 +1,16 @@
 #include "history/HistoryArchive.h"
 
 #include "history/SearchFold.h"
+#include "platform/Logging.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QLoggingCategory>
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <limits>
-
-Q_LOGGING_CATEGORY(lcHistory, "vorlix.history")
 
 namespace {
 

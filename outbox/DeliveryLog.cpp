@@ -2,15 +2,11 @@
 
 #include "platform/Clock.h"
 #include "platform/DataFile.h"
+#include "platform/Logging.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLoggingCategory>
-
-namespace {
-Q_LOGGING_CATEGORY(lcMail, "vorlix.mail", QtWarningMsg)
-}
 
 DeliveryLog::DeliveryLog(QString path, const Clock& clock) : path_(std::move(path)), clock_(clock) {
 }

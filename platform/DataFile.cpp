@@ -1,11 +1,10 @@
 #include "platform/DataFile.h"
 
+#include "platform/Logging.h"
+
 #include <QFile>
-#include <QLoggingCategory>
 
 namespace {
-Q_LOGGING_CATEGORY(lcFiles, "vorlix.files", QtWarningMsg)
-
 std::string nativePath(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }

@@ -1,12 +1,12 @@
 #include "platform/InstanceLock.h"
 
 #include "platform/InstanceChannel.h"
+#include "platform/Logging.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QStandardPaths>
-#include <cstdio>
 
 LockFileInstanceLock::LockFileInstanceLock(QString path) : path_(std::move(path)) {
     if (path_.isEmpty()) {
@@ -40,8 +40,9 @@ bool LockFileInstanceLock::acquire() {
     const QString why = lock_->error() == QLockFile::PermissionError
                             ? QStringLiteral("the folder cannot be written")
                             : QStringLiteral("the file cannot be created or written");
-    std::fprintf(stderr, "vorlix: no lock could be made at %s (%s); another running copy is not detected\n",
-                 qPrintable(QDir::toNativeSeparators(path_)), qPrintable(why));
+    qCWarning(lcInstance).noquote() << QStringLiteral("vorlix: no lock could be made at ") +
+                                           QDir::toNativeSeparators(path_) + QStringLiteral(" (") + why +
+                                           QStringLiteral("); another running copy is not detected");
     lock_.reset();
     return true;
 }
@@ -59,9 +60,9 @@ bool LockFileInstanceLock::listen() {
             comeForward_();
     });
     if (!channel_->listen(dataFolder()))
-        std::fprintf(stderr, "vorlix: no socket could be made beside %s; a second start cannot bring this "
-                             "window forward\n",
-                     qPrintable(QDir::toNativeSeparators(path_)));
+        qCWarning(lcInstance).noquote() << QStringLiteral("vorlix: no socket could be made beside ") +
+                                               QDir::toNativeSeparators(path_) +
+                                               QStringLiteral("; a second start cannot bring this window forward");
     return true;
 }
 

@@ -1,9 +1,11 @@
 #include "print/ChannelPrinter.h"
 
+#include "channels/BusyIndicator.h"
+#include "channels/Channels.h"
+#include "platform/Logging.h"
 #include "platform/Prompts.h"
 #include "print/ChannelPrintLines.h"
 #include "print/PrintModule.h"
-#include "channels/BusyIndicator.h"
 
 ChannelPrinter::ChannelPrinter(const Channels& channels, PrinterDialog* dialog, Prompts& prompts,
                                BusyIndicator* busy, QWidget* dialogParent)
@@ -25,12 +27,14 @@ void ChannelPrinter::PrintChannel() {
         // 2. The busy cursor while the job is built; 3.-5. the lines, then the end of the document.
         BusyScope busy(busy_);
         failure = job->print(channelprint::PrintedLines(channels_));
+        qCDebug(lcPrint) << "printed" << channels_.ChannelViewCount << "messages of" << channels_.CurrentChannelKey;
     } // 6. The cursor as it was.
     if (!failure.isEmpty())
         reportFailure(failure);
 }
 
 void ChannelPrinter::reportFailure(const QString& reason) {
+    qCWarning(lcPrint).noquote() << QStringLiteral("the channel was not printed: ") + reason;
     prompts_.show(QStringLiteral("印刷できませんでした。\n") + reason, QStringLiteral("Vorlix"),
                   Prompts::Icon::Exclamation, Prompts::Buttons::Ok);
 }

@@ -1,18 +1,16 @@
 #include "settings/SettingsFormat.h"
 
 #include "platform/DataFile.h"
+#include "platform/Logging.h"
 #include "platform/SettingsStoreFormat.h"
 
 #include <QFileDevice>
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QIODevice>
 #include <QStringList>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcSettings, "vorlix.settings", QtWarningMsg)
 
 bool isBlank(QChar c) {
     return c == u' ' || c == u'\t';
