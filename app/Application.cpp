@@ -44,6 +44,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QSettings>
+#include <QTimer>
 #include <QTranslator>
 
 struct Application::Parts {
@@ -84,13 +85,19 @@ struct Application::Parts {
     // The login's password from the desktop's keyring, kept in memory for the run.
     DesktopKeyring keyring;
     MailPassword mailPassword{keyring, notices};
-    // The announcement dialog is made at the first arrival: the start-up does not build or draw it.
+    // The announcement dialog is made once the window has painted, from the event loop when it is
+    // idle: the start-up does not build or draw it, and the first arrival does not wait for it.
     std::unique_ptr<frmInform> inform;
+    void prepareInform() {
+        if (inform)
+            return;
+        inform = std::make_unique<frmInform>(&window);
+        window.registerWindow(inform.get());
+        // Its style and fonts are worked out now, not when a page arrives.
+        inform->ensurePolished();
+    }
     void announce() {
-        if (!inform) {
-            inform = std::make_unique<frmInform>(&window);
-            window.registerWindow(inform.get());
-        }
+        prepareInform();
         inform->announce();
     }
     // The check owns Timer1; the windows show what it reports.
@@ -126,6 +133,9 @@ Application::Application() : parts_(std::make_unique<Parts>()) {
                                      parts->clock.now().date(), parts->settings.HistoryDays);
     });
     QObject::connect(&parts_->window, &frmMain::firstPainted, &parts_->history, &History::open);
+    QObject::connect(&parts_->window, &frmMain::firstPainted, &parts_->window, [parts = parts_.get()] {
+        QTimer::singleShot(0, &parts->window, [parts] { parts->prepareInform(); });
+    });
 
     // The settings dialog's 詳細…: the mail server's details, one dialog at a time, modal to it;
     // its password reaches the keyring at the settings dialog's OK.
