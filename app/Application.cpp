@@ -7,6 +7,7 @@
 #include "app/ProgramOptions.h"
 #include "settings/Settings.h"
 #include "settings/SettingsFormat.h"
+#include "app/ForwardingFanOut.h"
 #include "app/frmInform.h"
 #include "card/CardCommandQueue.h"
 #include "card/CardConnection.h"
@@ -17,6 +18,9 @@
 #include "editors/frmMailPassword.h"
 #include "editors/frmMailServer.h"
 #include "platform/DesktopKeyring.h"
+#include "push/ForwardRules.h"
+#include "push/PushForwarder.h"
+#include "editors/frmForwarding.h"
 #include "mail/MailSettings.h"
 #include "channels/Channels.h"
 #include "mainwindow/BringForward.h"
@@ -39,6 +43,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QPointer>
 #include <QLabel>
 #include <QStandardPaths>
 #include <QLibraryInfo>
@@ -85,6 +91,22 @@ struct Application::Parts {
     // The login's password from the desktop's keyring, kept in memory for the run.
     DesktopKeyring keyring;
     MailPassword mailPassword{keyring, notices};
+    // The forwarding rules of forward.json beside the settings file, made once the options are read;
+    // their deliveries wait in the same outbox as the mail.
+    std::unique_ptr<PushForwarder> pushing;
+    QPointer<frmForwarding> forwardingEditor;
+    ForwardingFanOut forwarders{&forwarding};
+    QString outboxFolder() const {
+        return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("outbox"));
+    }
+    // The first panel adds the deliveries waiting in the outbox, mail and rules, to the channel's total.
+    void showWaiting() {
+        const int waiting = forwarding.waitingCount() + (pushing ? pushing->waitingCount() : 0);
+        QString text = channels.ChannelTotalText;
+        if (waiting > 0)
+            text += QStringLiteral("　送信待ち %1件").arg(waiting);
+        window.sbPanel[0]->setText(text);
+    }
     // The announcement dialog is made once the window has painted, from the event loop when it is
     // idle: the start-up does not build or draw it, and the first arrival does not wait for it.
     std::unique_ptr<frmInform> inform;
@@ -105,7 +127,7 @@ struct Application::Parts {
                                 messages,
                                 settings,
                                 clock,
-                                forwarding,
+                                forwarders,
                                 sound,
                                 {[this](std::function<void()> filled) { messageList.RefreshMessageList(std::move(filled)); }, [this] { announce(); },
                                  [this] { window.showDateAndTime(); }}};
@@ -154,14 +176,7 @@ Application::Application() : parts_(std::make_unique<Parts>()) {
     QObject::connect(&parts_->mailPassword, &MailPassword::changed, &parts_->forwarding,
                      [parts = parts_.get()](const QString& password) { parts->forwarding.setPassword(password); });
 
-    // The first panel adds the mails waiting in the outbox to the channel's total.
-    const auto showWaiting = [parts = parts_.get()] {
-        const int waiting = parts->forwarding.waitingCount();
-        QString text = parts->channels.ChannelTotalText;
-        if (waiting > 0)
-            text += QStringLiteral("　送信待ち %1件").arg(waiting);
-        parts->window.sbPanel[0]->setText(text);
-    };
+    const auto showWaiting = [parts = parts_.get()] { parts->showWaiting(); };
     QObject::connect(&parts_->channels, &Channels::channelTotalChanged, parts_->window.sbPanel[0], showWaiting);
     QObject::connect(&parts_->forwarding, &MailForwarder::waitingChanged, parts_->window.sbPanel[0], showWaiting);
 }
@@ -180,6 +195,35 @@ void Application::connectProgramEnd() {
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, lifecycle, [lifecycle] { lifecycle->shutdown(); });
 }
 
+// The rules are read once the options are (the station's name, the retry hours), before the first
+// reading of the card reaches the check, which comes from the event loop.
+void Application::startForwardingRules() {
+    Parts* parts = parts_.get();
+    const QString rulesFile =
+        QDir(QFileInfo(parts->settings.storeLocation()).absolutePath()).filePath(forwardrules::kFileName);
+    parts->pushing = std::make_unique<PushForwarder>(
+        PushForwarder::Options{rulesFile, parts->outboxFolder(), parts->settings.station(), parts->settings.MailRetryHours},
+        parts->clock, parts->keyring, parts->notices);
+    parts->forwarders.add(parts->pushing.get());
+    QObject::connect(parts->pushing.get(), &PushForwarder::waitingChanged, parts->window.sbPanel[0],
+                     [parts] { parts->showWaiting(); });
+    QObject::connect(&parts->lifecycle, &ProgramLifecycle::stopping, parts->pushing.get(),
+                     [parts] { parts->pushing->stop(); });
+    QObject::connect(&parts->window, &frmMain::forwardingEditorRequested, &parts->window, [parts, rulesFile] {
+        if (!parts->forwardingEditor) {
+            parts->forwardingEditor = new frmForwarding(
+                {rulesFile, parts->keyring, parts->prompts, parts->clock, parts->settings.station(),
+                 [parts] { return parts->pushing->reload(); }},
+                &parts->window);
+            parts->forwardingEditor->setAttribute(Qt::WA_DeleteOnClose);
+            parts->window.registerWindow(parts->forwardingEditor);
+        }
+        parts->forwardingEditor->show();
+        parts->forwardingEditor->raise();
+        parts->forwardingEditor->activateWindow();
+    });
+}
+
 bool Application::start() {
     connectProgramEnd();
     if (!parts_->lifecycle.start())
@@ -188,6 +232,7 @@ bool Application::start() {
     warnWhenFolderUnwritable(parts_->prompts);
     // The options are read now: the login's password is asked of the keyring.
     parts_->mailPassword.load(parts_->settings.MailUser, parts_->settings.Server);
+    startForwardingRules();
     return true;
 }
 

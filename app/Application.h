@@ -12,6 +12,7 @@ public:
 
 private:
     void connectProgramEnd();
+    void startForwardingRules();
 
     struct Parts;
     std::unique_ptr<Parts> parts_;

@@ -146,6 +146,7 @@ public:
     QAction* mnuOptionEditCH = nullptr;
     QAction* mnuOptionEditAddress = nullptr;
     QAction* mnuOptionCheck = nullptr;
+    QAction* mnuOptionForward = nullptr; // "転送設定(&T)...": the forwarding rules' editor
     QAction* tbCheck = nullptr;      // toolbar key "Check"
     QAction* tbSmallBoard = nullptr; // toolbar key "SmallBoard"
     QAction* tbBigBoard = nullptr;   // toolbar key "BigBoard"
@@ -181,6 +182,8 @@ public slots:
 signals:
     // The user asked for the new-message check (menu or toolbar).
     void checkRequested();
+    // The user asked for the forwarding rules' editor (Options menu).
+    void forwardingEditorRequested();
     // The first paint after start-up is over.
     void firstPainted();
     // The window is closing (the shutdown runs on it).

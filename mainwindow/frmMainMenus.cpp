@@ -144,6 +144,11 @@ void frmMain::createMenus() {
     mnuOptionCheck =
         entry(mnuOption, QStringLiteral("mnuOptionCheck"), QStringLiteral("新着ﾒｯｾｰｼﾞのﾁｪｯｸ(&R)"));
     connect(mnuOptionCheck, &QAction::triggered, this, &frmMain::checkRequested);
+    // Beyond the designed entries: the forwarding rules. Its access key T is one no designed entry
+    // of the menu uses.
+    mnuOption->addSeparator();
+    mnuOptionForward = entry(mnuOption, QStringLiteral("mnuOptionForward"), QStringLiteral("転送設定(&T)..."));
+    connect(mnuOptionForward, &QAction::triggered, this, &frmMain::forwardingEditorRequested);
 
     // The toolbar: the list's buttons (BackMsg, ForwardMsg, Save, Delete, Find) come first.
     tbToolBar->addSeparator();

@@ -6,8 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/Notices.h"
 #include "platform/SecretStore.h"
-#include "push/MqttDelivery.h"
-#include "push/WebhookDelivery.h"
+#include "push/PushTargets.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -125,7 +124,7 @@ void PushForwarder::readSecret(Queue& q) {
         Queue& rq = *it->second;
         rq.secretKnown = true;
         rq.secret = status == SecretStore::Status::Ok ? secret : QString();
-        rq.target = makeTarget(rq.rule, rq.secret);
+        rq.target = makePushTarget(rq.rule, rq.secret, clock_, commandTurns_);
         const QString ruleName = name;
         connect(rq.target.get(), &PushTarget::finished, this,
                 [this, ruleName](const PushOutcome& o) {
@@ -140,18 +139,6 @@ void PushForwarder::readSecret(Queue& q) {
         });
         scheduleNext(rq);
     });
-}
-
-std::unique_ptr<PushTarget> PushForwarder::makeTarget(const ForwardRule& rule, const QString& secret) {
-    switch (rule.kind) {
-    case ForwardRule::Kind::Mqtt:
-        return std::make_unique<MqttDelivery>(rule.mqtt, secret);
-    case ForwardRule::Kind::Command:
-        return std::make_unique<CommandDelivery>(rule.command, commandTurns_);
-    case ForwardRule::Kind::Webhook:
-        break;
-    }
-    return std::make_unique<WebhookDelivery>(rule.webhook, secret, clock_);
 }
 
 int PushForwarder::waitingCount() const {

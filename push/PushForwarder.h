@@ -97,7 +97,6 @@ private:
     void store(const PushEntry& entry);
     void cannotWrite(const QString& what, const QString& error);
     void log(const PushEntry& entry, const QString& what);
-    std::unique_ptr<PushTarget> makeTarget(const ForwardRule& rule, const QString& secret);
 
     Options options_;
     const Clock& clock_;

@@ -1,6 +1,7 @@
 #include "settings/Settings.h"
 
 #include <QSettings>
+#include <QSysInfo>
 #include <QStringList>
 #include <algorithm>
 #include <charconv>
@@ -132,6 +133,11 @@ void Settings::readOptions() {
     HistoryDays = std::max<qint16>(0, readNumber(QStringLiteral("HistoryDays"), 0));
     Notify = readNumber(QStringLiteral("Notify"), 1);
     CloseToTray = readNumber(QStringLiteral("CloseToTray"), 0);
+    StationName = readText(QStringLiteral("StationName"), QString()).trimmed();
+}
+
+QString Settings::station() const {
+    return StationName.isEmpty() ? QSysInfo::machineHostName() : StationName;
 }
 
 bool Settings::writeOptions() {
@@ -160,6 +166,8 @@ bool Settings::writeOptions() {
     put("HistoryDays", numberText(HistoryDays));
     put("Notify", numberText(Notify));
     put("CloseToTray", numberText(CloseToTray));
+    if (!StationName.isEmpty())
+        put("StationName", StationName);
     // The placement written before and the options reach the store here, or the status says why not.
     store_.sync();
     return store_.status() == QSettings::NoError;

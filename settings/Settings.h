@@ -62,6 +62,10 @@ public:
     // 1 keeps the program running in the tray when the main window is closed (where the desktop has
     // a tray); 0 ends the program, as designed.
     qint16 CloseToTray = 0;
+    // Which station forwarded a page, for the forwarding rules' payloads and topics; empty: the
+    // computer's host name (see station()), and then not written.
+    QString StationName;
+    QString station() const;
 
     // A stored number: the leading decimal number of the text (leading blanks skipped, a text without
     // a number gives 0), rounded to the nearest integer with halves to the even neighbour, and clamped

@@ -89,7 +89,7 @@ TEST(MainWindowMenus, HoldTheFourMenusWithTheirEntries) {
         {w.window->mnuOption,
          {QStringLiteral("環境設定(&O)"), QStringLiteral("ﾁｬﾈﾙ編集(&C)"), QStringLiteral("ｱﾄﾞﾚｽ帳編集(&A)"),
           QStringLiteral("-"),
-          QStringLiteral("新着ﾒｯｾｰｼﾞのﾁｪｯｸ(&R)")}},
+          QStringLiteral("新着ﾒｯｾｰｼﾞのﾁｪｯｸ(&R)"), QStringLiteral("-"), QStringLiteral("転送設定(&T)...")}},
     };
     for (const Case& c : cases) {
         ASSERT_NE(c.menu, nullptr);

@@ -1,0 +1,471 @@
+#include "editors/frmForwarding.h"
+
+#include "platform/Clock.h"
+#include "platform/Prompts.h"
+#include "platform/SecretStore.h"
+#include "push/PushTargets.h"
+#include "push/WebhookPresets.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+const QString kCaption = QStringLiteral("転送設定");
+
+QString headersText(const WebhookTarget& t) {
+    QStringList lines;
+    for (const auto& [name, value] : t.headers)
+        lines << name + QStringLiteral(": ") + value;
+    return lines.join(u'\n');
+}
+
+QList<QPair<QString, QString>> headersOf(const QString& text) {
+    QList<QPair<QString, QString>> headers;
+    for (const QString& line : text.split(u'\n')) {
+        if (line.trimmed().isEmpty())
+            continue;
+        const qsizetype colon = line.indexOf(u':');
+        // A line without a colon is kept as a name without a value: the check before saving names it.
+        headers.append(colon < 0 ? qMakePair(line.trimmed(), QString())
+                                 : qMakePair(line.left(colon).trimmed(), line.mid(colon + 1).trimmed()));
+    }
+    return headers;
+}
+
+QString outcomeText(const PushOutcome& o) {
+    switch (o.kind) {
+    case PushOutcome::Kind::Delivered:
+        return QStringLiteral("届きました: ") + o.detail;
+    case PushOutcome::Kind::Refused:
+        return QStringLiteral("拒否されました: ") + o.detail;
+    case PushOutcome::Kind::Retry:
+        break;
+    }
+    return QStringLiteral("届きませんでした（後で再送されます）: ") + o.detail;
+}
+
+} // namespace
+
+frmForwarding::frmForwarding(ForwardingEditorServices services, QWidget* parent)
+    : QDialog(parent), s_(std::move(services)) {
+    setWindowTitle(kCaption);
+    buildControls();
+    load();
+}
+
+frmForwarding::~frmForwarding() {
+    if (testTarget_)
+        testTarget_->abort();
+}
+
+void frmForwarding::buildControls() {
+    auto* top = new QHBoxLayout(this);
+    auto* left = new QVBoxLayout;
+    lstRules = new QListWidget(this);
+    cmdAdd = new QPushButton(QStringLiteral("追加(&N)"), this);
+    cmdRemove = new QPushButton(QStringLiteral("削除(&D)"), this);
+    left->addWidget(lstRules);
+    auto* listButtons = new QHBoxLayout;
+    listButtons->addWidget(cmdAdd);
+    listButtons->addWidget(cmdRemove);
+    left->addLayout(listButtons);
+    top->addLayout(left, 1);
+
+    auto* right = new QVBoxLayout;
+    auto* rule = new QFormLayout;
+    txtName = new QLineEdit(this);
+    cboCall = new QComboBox(this);
+    cboCall->addItems({QStringLiteral("すべて"), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+    txtKeyword = new QLineEdit(this);
+    chkMailOnly = new QCheckBox(QStringLiteral("メール転送依頼のみ"), this);
+    cboKind = new QComboBox(this);
+    cboKind->addItems({QStringLiteral("Webhook"), QStringLiteral("MQTT"), QStringLiteral("コマンド")});
+    rule->addRow(QStringLiteral("名前"), txtName);
+    rule->addRow(QStringLiteral("呼出種別"), cboCall);
+    rule->addRow(QStringLiteral("キーワード"), txtKeyword);
+    rule->addRow(QString(), chkMailOnly);
+    rule->addRow(QStringLiteral("転送先"), cboKind);
+    right->addLayout(rule);
+
+    pages = new QStackedWidget(this);
+    auto* webhook = new QWidget(pages);
+    auto* w = new QFormLayout(webhook);
+    cboPreset = new QComboBox(webhook);
+    for (const WebhookPreset& p : webhookPresets())
+        cboPreset->addItem(p.caption);
+    cmdPreset = new QPushButton(QStringLiteral("ひな形を使う"), webhook);
+    auto* presetRow = new QHBoxLayout;
+    presetRow->addWidget(cboPreset, 1);
+    presetRow->addWidget(cmdPreset);
+    txtUrl = new QLineEdit(webhook);
+    cboMethod = new QComboBox(webhook);
+    cboMethod->addItems({QStringLiteral("POST"), QStringLiteral("PUT")});
+    txtHeaders = new QPlainTextEdit(webhook);
+    txtBody = new QPlainTextEdit(webhook);
+    chkInsecure = new QCheckBox(QStringLiteral("暗号化しない"), webhook);
+    txtToken = new QLineEdit(webhook);
+    txtToken->setEchoMode(QLineEdit::Password);
+    txtToken->setPlaceholderText(QStringLiteral("変更しないときは空欄"));
+    w->addRow(QStringLiteral("ひな形"), presetRow);
+    w->addRow(QStringLiteral("URL"), txtUrl);
+    w->addRow(QStringLiteral("メソッド"), cboMethod);
+    w->addRow(QStringLiteral("ヘッダー"), txtHeaders);
+    w->addRow(QStringLiteral("本文"), txtBody);
+    w->addRow(QString(), chkInsecure);
+    w->addRow(QStringLiteral("トークン"), txtToken);
+    pages->addWidget(webhook);
+
+    auto* mqtt = new QWidget(pages);
+    auto* m = new QFormLayout(mqtt);
+    txtHost = new QLineEdit(mqtt);
+    spnPort = new QSpinBox(mqtt);
+    spnPort->setRange(1, 65535);
+    chkTls = new QCheckBox(QStringLiteral("TLS"), mqtt);
+    txtCaFile = new QLineEdit(mqtt);
+    txtCaFile->setPlaceholderText(QStringLiteral("空欄: システムの証明書ストア"));
+    auto* caBrowse = new QPushButton(QStringLiteral("参照..."), mqtt);
+    auto* caRow = new QHBoxLayout;
+    caRow->addWidget(txtCaFile, 1);
+    caRow->addWidget(caBrowse);
+    txtUser = new QLineEdit(mqtt);
+    txtPassword = new QLineEdit(mqtt);
+    txtPassword->setEchoMode(QLineEdit::Password);
+    txtPassword->setPlaceholderText(QStringLiteral("変更しないときは空欄"));
+    txtTopic = new QLineEdit(mqtt);
+    m->addRow(QStringLiteral("ホスト"), txtHost);
+    m->addRow(QStringLiteral("ポート"), spnPort);
+    m->addRow(QString(), chkTls);
+    m->addRow(QStringLiteral("CA ファイル"), caRow);
+    m->addRow(QStringLiteral("ユーザー"), txtUser);
+    m->addRow(QStringLiteral("パスワード"), txtPassword);
+    m->addRow(QStringLiteral("トピック"), txtTopic);
+    pages->addWidget(mqtt);
+
+    auto* command = new QWidget(pages);
+    auto* c = new QFormLayout(command);
+    txtProgram = new QLineEdit(command);
+    auto* programBrowse = new QPushButton(QStringLiteral("参照..."), command);
+    auto* programRow = new QHBoxLayout;
+    programRow->addWidget(txtProgram, 1);
+    programRow->addWidget(programBrowse);
+    txtArgs = new QPlainTextEdit(command);
+    spnTimeout = new QSpinBox(command);
+    spnTimeout->setRange(1, 24 * 3600);
+    spnTimeout->setSuffix(QStringLiteral(" 秒"));
+    c->addRow(QStringLiteral("プログラム"), programRow);
+    c->addRow(QStringLiteral("引数（1 行に 1 つ）"), txtArgs);
+    c->addRow(QStringLiteral("制限時間"), spnTimeout);
+    pages->addWidget(command);
+    right->addWidget(pages);
+
+    auto* hint = new QLabel(
+        QStringLiteral("置き換え: {text} {date} {time} {call} {number} {state} {station} {key}"), this);
+    hint->setWordWrap(true);
+    right->addWidget(hint);
+    cmdTest = new QPushButton(QStringLiteral("テスト送信(&S)"), this);
+    lblTestResult = new QLabel(this);
+    lblTestResult->setWordWrap(true);
+    lblTestResult->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* testRow = new QHBoxLayout;
+    testRow->addWidget(cmdTest);
+    testRow->addWidget(lblTestResult, 1);
+    right->addLayout(testRow);
+    cmdOk = new QPushButton(QStringLiteral("OK"), this);
+    cmdCancel = new QPushButton(QStringLiteral("キャンセル"), this);
+    auto* okRow = new QHBoxLayout;
+    okRow->addStretch(1);
+    okRow->addWidget(cmdOk);
+    okRow->addWidget(cmdCancel);
+    right->addLayout(okRow);
+    top->addLayout(right, 3);
+
+    connect(lstRules, &QListWidget::currentRowChanged, this, &frmForwarding::showRule);
+    connect(cmdAdd, &QPushButton::clicked, this, &frmForwarding::addRule);
+    connect(cmdRemove, &QPushButton::clicked, this, &frmForwarding::removeRule);
+    connect(cboKind, &QComboBox::currentIndexChanged, pages, &QStackedWidget::setCurrentIndex);
+    connect(txtName, &QLineEdit::textEdited, this, [this](const QString& name) {
+        if (QListWidgetItem* item = lstRules->currentItem())
+            item->setText(name);
+    });
+    connect(chkTls, &QCheckBox::toggled, this, [this](bool on) {
+        // The broker's usual port follows the choice while the port is the other usual one.
+        if (!showing_ && spnPort->value() == (on ? MqttTarget::kPlainPort : MqttTarget::kTlsPort))
+            spnPort->setValue(on ? MqttTarget::kTlsPort : MqttTarget::kPlainPort);
+    });
+    connect(cmdPreset, &QPushButton::clicked, this, &frmForwarding::applyPreset);
+    connect(caBrowse, &QPushButton::clicked, this, [this] {
+        const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("CA ファイル"), txtCaFile->text());
+        if (!file.isEmpty())
+            txtCaFile->setText(file);
+    });
+    connect(programBrowse, &QPushButton::clicked, this, [this] {
+        const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("プログラム"), txtProgram->text());
+        if (!file.isEmpty())
+            txtProgram->setText(file);
+    });
+    connect(cmdTest, &QPushButton::clicked, this, &frmForwarding::runTest);
+    connect(cmdOk, &QPushButton::clicked, this, [this] {
+        if (save())
+            accept();
+    });
+    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void frmForwarding::tell(const QString& text) {
+    s_.prompts.show(text, kCaption, Prompts::Icon::Exclamation, Prompts::Buttons::Ok);
+}
+
+void frmForwarding::load() {
+    const forwardrules::Loaded loaded = forwardrules::load(s_.rulesFile);
+    if (loaded.exists && !loaded.parsed.ok)
+        tell(QStringLiteral("%1 を読めません（%2 行目: %3）。OK で保存すると、このファイルは置き換えられます。")
+                 .arg(forwardrules::kFileName)
+                 .arg(loaded.parsed.line)
+                 .arg(loaded.parsed.reason));
+    rawTop_ = loaded.parsed.ok ? loaded.parsed.rawTop : QJsonObject();
+    for (const ForwardRule& r : loaded.parsed.rules) {
+        held_.append({r, r.name, std::nullopt});
+        lstRules->addItem(r.name);
+    }
+    if (!held_.isEmpty())
+        lstRules->setCurrentRow(0);
+    else
+        showRule(-1);
+}
+
+void frmForwarding::showRule(int row) {
+    takeRule();
+    current_ = row;
+    const bool has = row >= 0 && row < held_.size();
+    for (QWidget* wdg : std::initializer_list<QWidget*>{txtName, cboCall, txtKeyword, chkMailOnly, cboKind, pages,
+                                                        cmdTest, cmdRemove})
+        wdg->setEnabled(has);
+    if (!has)
+        return;
+    showing_ = true;
+    const Held& h = held_[row];
+    const ForwardRule& r = h.rule;
+    txtName->setText(r.name);
+    cboCall->setCurrentIndex(r.filter.call.isEmpty() ? 0 : std::max(0, cboCall->findText(r.filter.call)));
+    txtKeyword->setText(r.filter.keyword);
+    chkMailOnly->setChecked(r.filter.mailRequestsOnly);
+    cboKind->setCurrentIndex(static_cast<int>(r.kind));
+    pages->setCurrentIndex(static_cast<int>(r.kind));
+    txtUrl->setText(r.webhook.url);
+    cboMethod->setCurrentIndex(std::max(0, cboMethod->findText(r.webhook.method)));
+    txtHeaders->setPlainText(headersText(r.webhook));
+    txtBody->setPlainText(r.webhook.body);
+    chkInsecure->setChecked(r.webhook.insecure);
+    txtHost->setText(r.mqtt.host);
+    spnPort->setValue(r.mqtt.port);
+    chkTls->setChecked(r.mqtt.tls);
+    txtCaFile->setText(r.mqtt.caFile);
+    txtUser->setText(r.mqtt.user);
+    txtTopic->setText(r.mqtt.topic);
+    txtProgram->setText(r.command.program);
+    txtArgs->setPlainText(r.command.args.join(u'\n'));
+    spnTimeout->setValue(r.command.timeoutSeconds);
+    // A secret is never shown: the boxes show what was typed in this session, else nothing.
+    const QString typed = h.secret.value_or(QString());
+    txtToken->setText(r.kind == ForwardRule::Kind::Webhook ? typed : QString());
+    txtPassword->setText(r.kind == ForwardRule::Kind::Mqtt ? typed : QString());
+    showing_ = false;
+}
+
+void frmForwarding::takeRule() {
+    if (current_ < 0 || current_ >= held_.size())
+        return;
+    Held& h = held_[current_];
+    ForwardRule& r = h.rule;
+    r.name = txtName->text().trimmed();
+    r.filter.call = cboCall->currentIndex() == 0 ? QString() : cboCall->currentText();
+    r.filter.keyword = txtKeyword->text();
+    r.filter.mailRequestsOnly = chkMailOnly->isChecked();
+    r.kind = static_cast<ForwardRule::Kind>(cboKind->currentIndex());
+    r.webhook.url = txtUrl->text().trimmed();
+    r.webhook.method = cboMethod->currentText();
+    r.webhook.headers = headersOf(txtHeaders->toPlainText());
+    r.webhook.body = txtBody->toPlainText();
+    r.webhook.insecure = chkInsecure->isChecked();
+    r.mqtt.host = txtHost->text().trimmed();
+    r.mqtt.port = spnPort->value();
+    r.mqtt.tls = chkTls->isChecked();
+    r.mqtt.caFile = txtCaFile->text().trimmed();
+    r.mqtt.user = txtUser->text().trimmed();
+    r.mqtt.topic = txtTopic->text().trimmed();
+    r.command.program = txtProgram->text().trimmed();
+    r.command.args = txtArgs->toPlainText().split(u'\n');
+    while (!r.command.args.isEmpty() && r.command.args.constLast().isEmpty())
+        r.command.args.removeLast();
+    r.command.timeoutSeconds = spnTimeout->value();
+    const QString typed = r.kind == ForwardRule::Kind::Webhook ? txtToken->text()
+                          : r.kind == ForwardRule::Kind::Mqtt  ? txtPassword->text()
+                                                               : QString();
+    if (!typed.isEmpty())
+        h.secret = typed;
+}
+
+QList<ForwardRule> frmForwarding::currentRules() {
+    takeRule();
+    QList<ForwardRule> rules;
+    for (const Held& h : std::as_const(held_))
+        rules.append(h.rule);
+    return rules;
+}
+
+void frmForwarding::addRule() {
+    takeRule();
+    ForwardRule r;
+    QString name = QStringLiteral("rule");
+    for (int n = 2; std::any_of(held_.begin(), held_.end(), [&](const Held& h) { return h.rule.name == name; }); ++n)
+        name = QStringLiteral("rule%1").arg(n);
+    r.name = name;
+    r.webhook.headers = {{QStringLiteral("Content-Type"), QStringLiteral("application/json")}};
+    r.webhook.body = QStringLiteral("{\"text\": \"{text}\", \"at\": \"{date} {time}\"}");
+    held_.append({r, QString(), std::nullopt});
+    current_ = -1; // the form holds nothing to take until the new row is shown
+    lstRules->addItem(name);
+    lstRules->setCurrentRow(lstRules->count() - 1);
+}
+
+void frmForwarding::removeRule() {
+    const int row = lstRules->currentRow();
+    if (row < 0)
+        return;
+    current_ = -1;
+    held_.removeAt(row);
+    delete lstRules->takeItem(row);
+    showRule(lstRules->currentRow());
+}
+
+void frmForwarding::applyPreset() {
+    const int i = cboPreset->currentIndex();
+    if (i < 0 || i >= webhookPresets().size())
+        return;
+    const WebhookTarget& t = webhookPresets().at(i).target;
+    txtUrl->setText(t.url);
+    cboMethod->setCurrentIndex(std::max(0, cboMethod->findText(t.method)));
+    txtHeaders->setPlainText(headersText(t));
+    txtBody->setPlainText(t.body);
+}
+
+bool frmForwarding::save() {
+    const QList<ForwardRule> rules = currentRules();
+    QStringList names;
+    for (qsizetype i = 0; i < rules.size(); ++i) {
+        const ForwardRule& r = rules[i];
+        QString problem = forwardrules::problemOf(r);
+        if (problem.isEmpty() && names.contains(r.name))
+            problem = QStringLiteral("同じ名前の規則がほかにあります。");
+        if (!problem.isEmpty()) {
+            lstRules->setCurrentRow(static_cast<int>(i));
+            tell(QStringLiteral("規則「%1」を保存できません: %2").arg(r.name, problem));
+            return false;
+        }
+        names << r.name;
+    }
+    QString error;
+    if (!forwardrules::save(s_.rulesFile, rules, rawTop_, &error)) {
+        tell(QStringLiteral("%1 を保存できません: %2").arg(s_.rulesFile, error));
+        return false;
+    }
+    storeSecrets([reload = s_.reload] {
+        if (reload)
+            reload();
+    });
+    for (Held& h : held_) {
+        h.savedName = h.rule.name;
+        h.secret.reset();
+    }
+    return true;
+}
+
+// The secrets typed in go to the keyring under their rule's name; a renamed rule's secret moves
+// to its new name. `then` runs when the keyring has answered every request.
+void frmForwarding::storeSecrets(std::function<void()> then) {
+    auto pending = std::make_shared<int>(1);
+    auto noKeyringShown = std::make_shared<bool>(false);
+    auto done = std::make_shared<std::function<void()>>(std::move(then));
+    // The keyring may answer after the dialog has closed: the answers reach only what outlives it.
+    SecretStore& store = s_.secrets;
+    Prompts& prompts = s_.prompts;
+    const auto finishOne = [&prompts, pending, done, noKeyringShown](SecretStore::Status status) {
+        if ((status == SecretStore::Status::Unavailable || status == SecretStore::Status::Failed) &&
+            !*noKeyringShown) {
+            *noKeyringShown = true;
+            prompts.show(QStringLiteral("キーリングに保存できないため、トークンとパスワードは保存されません。"
+                                        "その規則は認証なしで送ります。"),
+                         kCaption, Prompts::Icon::Exclamation, Prompts::Buttons::Ok);
+        }
+        if (--*pending == 0 && *done)
+            (*done)();
+    };
+    for (const Held& h : std::as_const(held_)) {
+        const QString key = h.rule.secretKey();
+        if (h.secret) {
+            ++*pending;
+            store.writeSecret(key, *h.secret, finishOne);
+        } else if (!h.savedName.isEmpty() && h.savedName != h.rule.name) {
+            ++*pending;
+            store.readSecret(ForwardRule::secretKeyOf(h.savedName),
+                                  [&store, key, finishOne](SecretStore::Status status, const QString& secret) {
+                                      if (status == SecretStore::Status::Ok)
+                                          store.writeSecret(key, secret, finishOne);
+                                      else
+                                          finishOne(SecretStore::Status::Ok);
+                                  });
+        }
+    }
+    finishOne(SecretStore::Status::Ok);
+}
+
+void frmForwarding::runTest() {
+    takeRule();
+    if (current_ < 0 || current_ >= held_.size())
+        return;
+    const Held h = held_[current_];
+    const QString problem = forwardrules::problemOf(h.rule);
+    if (!problem.isEmpty()) {
+        lblTestResult->setText(problem);
+        emit testEnded();
+        return;
+    }
+    cmdTest->setEnabled(false);
+    lblTestResult->setText(QStringLiteral("送信中..."));
+    const auto start = [this, rule = h.rule](const QString& secret) {
+        if (testTarget_)
+            testTarget_->abort();
+        // Outside the outbox: nothing is recorded, retried or logged.
+        testTarget_ = makePushTarget(rule, secret, s_.clock, testTurns_);
+        connect(testTarget_.get(), &PushTarget::finished, this, [this](const PushOutcome& o) {
+            lblTestResult->setText(outcomeText(o));
+            cmdTest->setEnabled(true);
+            emit testEnded();
+        });
+        testTarget_->attempt(samplePage(s_.station, s_.clock.now()));
+    };
+    if (h.secret || h.savedName.isEmpty()) {
+        start(h.secret.value_or(QString()));
+        return;
+    }
+    s_.secrets.readSecret(ForwardRule::secretKeyOf(h.savedName),
+                          [start, alive = QPointer<frmForwarding>(this)](SecretStore::Status status, const QString& secret) {
+                              if (alive)
+                                  start(status == SecretStore::Status::Ok ? secret : QString());
+                          });
+}

@@ -1,0 +1,168 @@
+// 転送設定 with real widgets: the rules of forward.json shown and saved back with what the program
+// does not know, secrets filed in the keyring and never in the file, presets, refusals, and the
+// test button against a real server without touching the outbox.
+#include "PushTestKit.h"
+
+#include "FakeClock.h"
+#include "FakeSecretStore.h"
+#include "PromptRecorder.h"
+#include "editors/frmForwarding.h"
+#include "push/ForwardRules.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QByteArray kRules = R"({"rules": [
+  {"name": "chat", "comment": "team", "filter": {"call": "A"},
+   "target": {"kind": "webhook", "url": "https://hooks.example.jp/x", "headers": {"Content-Type": "application/json"},
+              "body": "{\"text\": \"{text}\"}"}},
+  {"name": "broker", "target": {"kind": "mqtt", "host": "mqtt.example.jp", "tls": true, "user": "station1"}}
+]})";
+
+struct EditorRig {
+    QTemporaryDir dir;
+    FakeSecretStore secrets;
+    PromptRecorder prompts;
+    FakeClock clock;
+    int reloads = 0;
+    std::unique_ptr<frmForwarding> editor;
+
+    QString file() const { return dir.filePath(u"forward.json"_s); }
+    void write(const QByteArray& bytes) {
+        QFile f(file());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QByteArray read() const {
+        QFile f(file());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    frmForwarding& open() {
+        editor = std::make_unique<frmForwarding>(
+            ForwardingEditorServices{file(), secrets, prompts, clock, u"station1"_s, [this] {
+                                         ++reloads;
+                                         return forwardrules::load(file());
+                                     }});
+        editor->show();
+        return *editor;
+    }
+};
+
+TEST(ForwardingEditor, EditsTheRulesAndKeepsWhatItDoesNotKnow) {
+    EditorRig rig;
+    rig.write(kRules);
+    frmForwarding& e = rig.open();
+    ASSERT_EQ(e.lstRules->count(), 2);
+    EXPECT_EQ(e.txtName->text(), u"chat"_s);
+    EXPECT_EQ(e.cboCall->currentText(), u"A"_s);
+    e.lstRules->setCurrentRow(1);
+    EXPECT_EQ(e.cboKind->currentIndex(), 1);
+    EXPECT_EQ(e.spnPort->value(), 8883);
+    EXPECT_EQ(e.txtUser->text(), u"station1"_s);
+    QTest::keyClicks(e.txtPassword, u"broker pw"_s);
+
+    e.lstRules->setCurrentRow(0);
+    e.cboCall->setCurrentIndex(2); // B
+    QTest::keyClicks(e.txtToken, u"tok-1"_s);
+    QTest::mouseClick(e.cmdOk, Qt::LeftButton);
+    EXPECT_TRUE(rig.prompts.shown.empty()) << rig.prompts.shown.front().text.toStdString();
+    EXPECT_EQ(rig.reloads, 1);
+
+    const QByteArray saved = rig.read();
+    EXPECT_FALSE(saved.contains("tok-1")) << "a secret reached the file";
+    EXPECT_FALSE(saved.contains("broker pw"));
+    const QJsonArray rules = QJsonDocument::fromJson(saved).object().value(u"rules").toArray();
+    EXPECT_EQ(rules.at(0).toObject().value(u"comment").toString(), u"team"_s);
+    EXPECT_EQ(rules.at(0).toObject().value(u"filter").toObject().value(u"call").toString(), u"B"_s);
+    EXPECT_EQ(rig.secrets.secrets.value(u"forward:chat"_s), u"tok-1"_s);
+    EXPECT_EQ(rig.secrets.secrets.value(u"forward:broker"_s), u"broker pw"_s);
+}
+
+TEST(ForwardingEditor, ARenamedRuleTakesItsSecretAlong) {
+    EditorRig rig;
+    rig.write(kRules);
+    rig.secrets.secrets.insert(u"forward:chat"_s, u"old token"_s);
+    frmForwarding& e = rig.open();
+    e.txtName->selectAll();
+    QTest::keyClicks(e.txtName, u"team chat"_s);
+    EXPECT_EQ(e.lstRules->item(0)->text(), u"team chat"_s);
+    ASSERT_TRUE(e.save());
+    EXPECT_EQ(rig.secrets.secrets.value(u"forward:team chat"_s), u"old token"_s);
+}
+
+TEST(ForwardingEditor, PresetsFillTheWebhookAndBadRulesAreNotSaved) {
+    EditorRig rig;
+    frmForwarding& e = rig.open();
+    QTest::mouseClick(e.cmdAdd, Qt::LeftButton);
+    ASSERT_EQ(e.lstRules->count(), 1);
+    e.cboPreset->setCurrentIndex(e.cboPreset->findText(u"Slack 形式"_s));
+    QTest::mouseClick(e.cmdPreset, Qt::LeftButton);
+    EXPECT_EQ(e.txtBody->toPlainText(), u"{\"text\": \"{date} {time} [{call}] {text}\"}"_s);
+    EXPECT_TRUE(e.txtHeaders->toPlainText().contains(u"application/json"_s));
+    // Plain http:// to another computer without 暗号化しない is refused, and nothing is written.
+    e.txtUrl->setText(u"http://hooks.example.jp/x"_s);
+    EXPECT_FALSE(e.save());
+    ASSERT_EQ(rig.prompts.shown.size(), 1u);
+    EXPECT_TRUE(rig.prompts.shown[0].text.contains(u"insecure"_s)) << rig.prompts.shown[0].text.toStdString();
+    EXPECT_FALSE(QFile::exists(rig.file()));
+    e.chkInsecure->setChecked(true);
+    EXPECT_TRUE(e.save());
+    const forwardrules::Loaded loaded = forwardrules::load(rig.file());
+    ASSERT_TRUE(loaded.parsed.ok);
+    EXPECT_TRUE(loaded.parsed.rules.front().webhook.insecure);
+}
+
+TEST(ForwardingEditor, AFileThatDoesNotParseIsSaid) {
+    EditorRig rig;
+    rig.write("{\"rules\": [\n{\"name\": 1}]}");
+    frmForwarding& e = rig.open();
+    ASSERT_EQ(rig.prompts.shown.size(), 1u);
+    EXPECT_TRUE(rig.prompts.shown[0].text.contains(u"2 行目"_s)) << rig.prompts.shown[0].text.toStdString();
+    EXPECT_EQ(e.lstRules->count(), 0);
+}
+
+TEST(ForwardingEditor, TheTestButtonSendsASamplePageAndShowsTheAnswer) {
+    pushtest::WebhookServer server(false);
+    if (server.port == 0)
+        GTEST_SKIP() << server.startError.toStdString();
+    EditorRig rig;
+    frmForwarding& e = rig.open();
+    QTest::mouseClick(e.cmdAdd, Qt::LeftButton);
+    e.txtUrl->setText(server.url(u"/ok"_s));
+    QTest::keyClicks(e.txtToken, u"typed"_s);
+    bool ended = false;
+    QObject::connect(&e, &frmForwarding::testEnded, [&] { ended = true; });
+    QTest::mouseClick(e.cmdTest, Qt::LeftButton);
+    ASSERT_TRUE(pushtest::runUntil([&] { return ended; }, 10000));
+    EXPECT_TRUE(e.lblTestResult->text().contains(u"HTTP 200"_s)) << e.lblTestResult->text().toStdString();
+    ASSERT_EQ(server.requests().size(), 1);
+    const QJsonObject sent = server.requests().front();
+    EXPECT_TRUE(sent.value(u"body").toString().contains(u"転送設定のテストです"_s));
+    EXPECT_EQ(sent.value(u"headers").toObject().value(u"Authorization").toString(), u"Bearer typed"_s);
+    // Nothing was saved or queued: the folder holds no rules file and no outbox.
+    EXPECT_TRUE(QDir(rig.dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+
+    ended = false;
+    e.txtUrl->setText(server.url(u"/gone"_s));
+    QTest::mouseClick(e.cmdTest, Qt::LeftButton);
+    ASSERT_TRUE(pushtest::runUntil([&] { return ended; }, 10000));
+    EXPECT_TRUE(e.lblTestResult->text().contains(u"404"_s)) << e.lblTestResult->text().toStdString();
+}
+
+} // namespace
