@@ -233,7 +233,9 @@ bool Application::start() {
     // The options are read now: the login's password is asked of the keyring.
     parts_->mailPassword.load(parts_->settings.MailUser, parts_->settings.Server);
     startForwardingRules();
-    return true;
+    // Asked to end while a box of the start was open (SIGTERM, a logout): the shutdown has run and
+    // the program must not go on into its event loop.
+    return !parts_->desktop.ended();
 }
 
 void installJapaneseTranslations() {

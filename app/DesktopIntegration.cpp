@@ -55,8 +55,11 @@ void DesktopIntegration::startupEnded() {
 }
 
 void DesktopIntegration::endProgram() {
+    ended_ = true;
     p_.lifecycle.shutdown();
-    QCoreApplication::quit();
+    // exit, not quit: quit is ignored before the event loop runs, and a box of the start-up (its
+    // own loop) must end too.
+    QCoreApplication::exit(0);
 }
 
 void DesktopIntegration::checkSoon() {

@@ -39,6 +39,8 @@ public:
 
     // Ends the program through its shutdown (the tray's 終了, the system's requests).
     void endProgram();
+    // Whether endProgram has run.
+    bool ended() const { return ended_; }
     // The end of start-up: the icon goes into the tray and the card's memory is watched.
     void startupEnded();
 
@@ -53,4 +55,5 @@ private:
     std::unique_ptr<TrayIcon> tray_;
     CardMemoryWatch* watch_ = nullptr;
     bool checkPending_ = false;
+    bool ended_ = false;
 };

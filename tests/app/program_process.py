@@ -97,6 +97,31 @@ with tempfile.TemporaryDirectory(prefix="vorlix-folder-") as work:
     p.terminate()
     p.wait(timeout=20)
 
+# A data folder that cannot be written (a read-only filesystem: root writes anywhere else): the
+# program says so in a box and runs on; SIGTERM while that box is open still ends it through its
+# shutdown, and it does not go on into its event loop.
+with tempfile.TemporaryDirectory(prefix="vorlix-readonly-") as work:
+    readonly = os.path.join(work, "readonly")
+    os.makedirs(readonly)
+    mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "ro,size=16k", "tmpfs", readonly],
+                             capture_output=True).returncode == 0
+    if not mounted:
+        print("skipped: a read-only tmpfs cannot be mounted here; the unwritable folder is not tested")
+    else:
+        try:
+            p, conf = start(work, ["--folder", readonly])
+            check(p.poll() is None, "an unwritable folder: the program did not run on")
+            p.send_signal(signal.SIGTERM)
+            try:
+                status = p.wait(timeout=20)
+            except subprocess.TimeoutExpired:
+                p.kill()
+                status = None
+            check(status == 0, f"SIGTERM with the folder's box open: exit status {status}")
+            check(os.path.exists(conf), "SIGTERM with the folder's box open: the options were not stored")
+        finally:
+            subprocess.run(["umount", "-l", readonly], capture_output=True)
+
 if failures:
     sys.exit(1)
 print("all checks passed")
