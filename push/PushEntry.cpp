@@ -1,42 +1,13 @@
 #include "push/PushEntry.h"
 
-#include "text/AtomicSaver.h"
+#include "platform/FileSaver.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 namespace {
-
 constexpr int kFormat = 1;
-constexpr int kIdDigits = 12;
-
-qint64 idNumber(const QString& fileName) {
-    bool ok = false;
-    const qint64 n = QStringView(fileName).left(kIdDigits).toLongLong(&ok);
-    return ok ? n : 0;
-}
-
-QStringList entryFiles(const QString& folder) {
-    QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
-    names.removeIf([](const QString& name) { return !name.endsWith(PushOutbox::kSuffix); });
-    return names;
-}
-
-std::optional<QByteArray> readEntryFile(const QString& path) {
-    // Only regular files, never through a link, up to the bound.
-    const QFileInfo info(path);
-    if (info.isSymLink() || !info.isFile() || info.size() > PushOutbox::kMaxEntrySize)
-        return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return file.read(PushOutbox::kMaxEntrySize);
-}
-
 } // namespace
 
 QByteArray PushEntry::toJson() const {
@@ -80,81 +51,35 @@ std::optional<PushEntry> PushEntry::fromJson(const QByteArray& bytes) {
     return e;
 }
 
-PushOutbox::PushOutbox(QString folder) : folder_(std::move(folder)) {
-}
-
-QString PushOutbox::failedFolder() const {
-    return QDir(folder_).filePath(kFailedFolder);
-}
-
-QString PushOutbox::pathOf(const QString& id) const {
-    return QDir(folder_).filePath(id + kSuffix);
+PushOutbox::PushOutbox(QString folder) : folder_(std::move(folder), kSuffix, FileSaver::system()) {
 }
 
 PushOutbox::Loaded PushOutbox::load() {
     Loaded loaded;
-    for (const QString& name : entryFiles(folder_)) {
-        lastId_ = std::max(lastId_, idNumber(name));
-        const QString path = QDir(folder_).filePath(name);
+    for (const QString& name : folder_.entries()) {
+        const DataFileRead file = folder_.read(name, kMaxEntrySize);
         std::optional<PushEntry> entry;
-        if (const std::optional<QByteArray> bytes = readEntryFile(path))
-            entry = PushEntry::fromJson(*bytes);
+        if (file.ok())
+            entry = PushEntry::fromJson(file.bytes);
         if (entry && entry->id + kSuffix == name) {
             loaded.entries.append(std::move(*entry));
             continue;
         }
         // Kept for a person to look at, never sent: what it would send is not known for sure.
         loaded.damaged.append(name);
-        if (QDir().mkpath(failedFolder()))
-            QFile::rename(path, QDir(failedFolder()).filePath(name + QStringLiteral(".damaged")));
+        folder_.moveAside(name);
     }
-    for (const QString& name : QDir(failedFolder()).entryList(QDir::Files))
-        lastId_ = std::max(lastId_, idNumber(name));
     return loaded;
 }
 
 QList<QPair<QString, CardMessageKey>> PushOutbox::failedDeliveries() const {
     QList<QPair<QString, CardMessageKey>> list;
-    for (const QString& name : entryFiles(failedFolder()))
-        if (const std::optional<QByteArray> bytes = readEntryFile(QDir(failedFolder()).filePath(name)))
-            if (const std::optional<PushEntry> e = PushEntry::fromJson(*bytes))
-                list.append({e->rule, e->page.key});
+    for (const QString& name : folder_.failedEntries()) {
+        const DataFileRead file = folder_.readFailed(name, kMaxEntrySize);
+        if (!file.ok())
+            continue;
+        if (const std::optional<PushEntry> e = PushEntry::fromJson(file.bytes))
+            list.append({e->rule, e->page.key});
+    }
     return list;
-}
-
-QString PushOutbox::nextId() {
-    return QStringLiteral("%1").arg(++lastId_, kIdDigits, 10, QLatin1Char('0'));
-}
-
-bool PushOutbox::save(const PushEntry& entry, QString* error) {
-    if (!QDir().mkpath(folder_)) {
-        if (error)
-            *error = QStringLiteral("cannot create %1").arg(folder_);
-        return false;
-    }
-    const atomicsaver::SaveResult r = atomicsaver::saveBytes(pathOf(entry.id), entry.toJson());
-    if (!r.ok && error)
-        *error = r.error;
-    return r.ok;
-}
-
-bool PushOutbox::remove(const PushEntry& entry) {
-    return QFile::remove(pathOf(entry.id)) || !QFile::exists(pathOf(entry.id));
-}
-
-bool PushOutbox::moveToFailed(const PushEntry& entry, QString* error) {
-    if (!QDir().mkpath(failedFolder())) {
-        if (error)
-            *error = QStringLiteral("cannot create %1").arg(failedFolder());
-        return false;
-    }
-    const atomicsaver::SaveResult r =
-        atomicsaver::saveBytes(QDir(failedFolder()).filePath(entry.id + kSuffix), entry.toJson());
-    if (!r.ok) {
-        if (error)
-            *error = r.error;
-        return false;
-    }
-    remove(entry);
-    return true;
 }

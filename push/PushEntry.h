@@ -1,5 +1,6 @@
 #pragma once
 
+#include "outbox/OutboxFolder.h"
 #include "push/PageFields.h"
 
 #include <QByteArray>
@@ -32,12 +33,12 @@ struct PushEntry {
     static std::optional<PushEntry> fromJson(const QByteArray& bytes);
 };
 
-// The rules' entries in the outbox folder: "<id>.push" beside the mail's files, failed ones in its
-// failed/ folder.
+// The rules' entries in the outbox folder (OutboxFolder): "<id>.push" beside the mail's files, failed
+// ones in its failed/ folder.
 class PushOutbox final {
 public:
     static inline const QString kSuffix = QStringLiteral(".push");
-    static inline const QString kFailedFolder = QStringLiteral("failed");
+    static inline const QString kFailedFolder = OutboxFolder::kFailedFolder;
     // An entry file is a page and its history: anything larger is not one.
     static constexpr qint64 kMaxEntrySize = 256 * 1024;
 
@@ -45,23 +46,22 @@ public:
 
     struct Loaded {
         QList<PushEntry> entries; // in arrival order
-        QStringList damaged;      // moved to failed/ and not sent
+        QStringList damaged;      // moved aside to failed/ and not sent
     };
     Loaded load();
     // The (rule, page) pairs in failed/.
     QList<QPair<QString, CardMessageKey>> failedDeliveries() const;
 
-    QString nextId();
-    bool save(const PushEntry& entry, QString* error);
-    bool remove(const PushEntry& entry);
-    bool moveToFailed(const PushEntry& entry, QString* error);
+    QString nextId() { return folder_.nextId(); }
+    bool save(const PushEntry& entry, QString* error) { return folder_.save(entry.id, entry.toJson(), error); }
+    bool remove(const PushEntry& entry) { return folder_.remove(entry.id); }
+    bool moveToFailed(const PushEntry& entry, QString* error) {
+        return folder_.moveToFailed(entry.id, entry.toJson(), error);
+    }
 
-    const QString& folder() const { return folder_; }
-    QString failedFolder() const;
+    const QString& folder() const { return folder_.folder(); }
+    QString failedFolder() const { return folder_.failedFolder(); }
 
 private:
-    QString pathOf(const QString& id) const;
-
-    QString folder_;
-    qint64 lastId_ = 0;
+    OutboxFolder folder_;
 };

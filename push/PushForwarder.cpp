@@ -210,6 +210,14 @@ void PushForwarder::enqueue(Queue& q, const MessageRecord& message, const CardMe
     e.page = PageFields::of(message, options_.station);
     e.page.key = key;
     e.nextAttempt = e.created;
+    // When the rule has nothing under way its attempt begins from the event loop right after this:
+    // the entry is written marked at once, which saves a second write for the mark (a program ended
+    // in between names a page as possibly twice that never went: a "may", never a loss).
+    const bool attemptsNext = q.secretKnown && q.target && q.currentId.isEmpty() && !q.tryQueued &&
+                              std::none_of(q.entries.begin(), q.entries.end(),
+                                           [&](const PushEntry& w) { return w.nextAttempt <= e.created; });
+    if (attemptsNext)
+        e.handedOverAt = e.created;
     store(e);
     log(e, QStringLiteral("queued"));
     q.entries.append(std::move(e));
@@ -272,9 +280,12 @@ void PushForwarder::tryNext(const QString& rule) {
             q.handedOver = false;
             // Marked on disk before the attempt begins: the transport hands the page over on its own
             // (a request written, a command started) and says so only afterwards, so a program
-            // killed in between would not know the peer may have it.
-            e.handedOverAt = now;
-            store(e);
+            // killed in between would not know the peer may have it. An entry written marked when it
+            // was queued needs no second write.
+            if (!e.handedOverAt.isValid() || !e.attempts.isEmpty()) {
+                e.handedOverAt = now;
+                store(e);
+            }
             q.target->attempt(e.page);
             return;
         }

@@ -174,6 +174,25 @@ TEST(PushForwarder, AMalformedRulesFileKeepsTheRulesInUse) {
     EXPECT_TRUE(rig.forwarder->rules().isEmpty());
 }
 
+TEST(PushForwarder, ADamagedEntryIsMovedAsideAndNeverSent) {
+    ForwarderRig rig;
+    rig.rules({R"({"name": "script", "target": {"kind": "command", "program": "/bin/true"}})"});
+    QDir().mkpath(rig.outbox());
+    writeFile(QDir(rig.outbox()).filePath(u"000000000007.push"_s), "{\"format\": 1, \"id\": \"000000000007\"");
+    ASSERT_TRUE(QFile::link(u"/etc/hostname"_s, QDir(rig.outbox()).filePath(u"000000000008.push"_s)));
+    rig.start();
+    EXPECT_EQ(rig.forwarder->waitingCount(), 0);
+    const QStringList aside = rig.files(QDir(rig.outbox()).filePath(u"failed"_s), u"*.damaged"_s) +
+                              QDir(QDir(rig.outbox()).filePath(u"failed"_s)).entryList({u"*.damaged"_s}, QDir::System);
+    EXPECT_EQ(aside.size(), 2) << aside.join(u' ').toStdString();
+    EXPECT_TRUE(rig.log().contains(u"000000000007.push is damaged"_s)) << rig.log().toStdString();
+    // A new page takes an id after the damaged ones.
+    rig.forwarder->cardAtStart({});
+    const std::vector<MessageRecord> now{card(3, u"x"_s)};
+    rig.forwarder->cardExamined(now);
+    EXPECT_TRUE(rig.log().contains(u"000000000009 rule=script"_s)) << rig.log().toStdString();
+}
+
 // Every page of the card once per rule, or twice only when the log names it as possibly twice.
 void expectOncePerPage(const QMap<QString, int>& arrivals, int pages, const QString& log, const char* kind) {
     EXPECT_EQ(arrivals.size(), pages) << kind << ": a page is missing";
