@@ -27,9 +27,11 @@ QString visible(QString text) {
     return text.size() > 120 ? text.left(120) + u'…' : text;
 }
 
-// A message of the card, as against a text handed to ForwardIfMail: its key has the card's time.
+// A message of the card, as against a text handed to ForwardIfMail: its key has the card's time
+// (a text's key has the time of no day, and keys written before that had none).
 bool isCardKey(const CardMessageKey& key) {
-    return !key.time.trimmed().isEmpty();
+    static const QString kNoTime = CardMessageKey::ofText(QString()).time;
+    return !key.time.trimmed().isEmpty() && key.time != kNoTime;
 }
 
 QString timeText(const QDateTime& t) {
