@@ -30,7 +30,9 @@ History::History(QString path, Notices& notices, QObject* parent)
 History::~History() {
     reading_->interrupt();
     searchThread_.quit();
-    recorderThread_.quit();
+    // The readings asked for so far are recorded before the recorder ends: its quit comes after them.
+    QThread* recorder = &recorderThread_;
+    post(recorder_, [recorder] { recorder->quit(); });
     searchThread_.wait();
     recorderThread_.wait();
 }

@@ -116,6 +116,22 @@ TEST(HistoryFile, RecordsOffTheWindowThreadAndSearchesBesideIt) {
     EXPECT_TRUE(notices.shown.empty());
 }
 
+TEST(HistoryFile, TheReadingsGivenBeforeTheEndAreRecorded) {
+    ArchiveFixture f;
+    f.archive.close();
+    NoticeRecorder notices;
+    {
+        History history(f.path(), notices);
+        history.open();
+        for (int n = 0; n < 20; ++n) // no waiting: the history ends with these still to record
+            history.recordReading(QStringLiteral("/card"), {cardPage(n, QStringLiteral("終わり際の頁 %1").arg(n))}, 1,
+                                  QDate(2026, 12, 1), 0);
+    }
+    HistoryArchive archive;
+    ASSERT_EQ(archive.open(f.path()).status, HistoryArchive::Status::Ok);
+    EXPECT_EQ(archive.pageCount(), 20);
+}
+
 // A tmpfs of 320 KB, mounted in a mount namespace of our own: the archive fills it.
 TEST(HistoryFile, AFullDiskStopsRecordingWithOneBoxAndLosesNothingKept) {
     const QByteArray inner = qgetenv("VORLIX_HISTORY_FULL_DISK");
