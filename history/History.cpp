@@ -23,11 +23,13 @@ History::History(QString path, Notices& notices, QObject* parent)
     connect(&searchThread_, &QThread::finished, searcher_, &QObject::deleteLater);
     recorderThread_.setObjectName(QStringLiteral("history recorder"));
     searchThread_.setObjectName(QStringLiteral("history search"));
-    recorderThread_.start();
-    searchThread_.start();
 }
 
 History::~History() {
+    if (!recorderThread_.isRunning()) { // never opened: the threads run only to end what waits on them
+        recorderThread_.start();
+        searchThread_.start();
+    }
     reading_->interrupt();
     searchThread_.quit();
     // The readings asked for so far are recorded before the recorder ends: its quit comes after them.
@@ -38,6 +40,11 @@ History::~History() {
 }
 
 void History::open() {
+    // The threads start here, after the window's first paint, not with the program.
+    if (!recorderThread_.isRunning()) {
+        recorderThread_.start();
+        searchThread_.start();
+    }
     post(recorder_, [this] {
         QDir().mkpath(QFileInfo(path_).absolutePath());
         const HistoryArchive::Opened opened = writing_->open(path_);
