@@ -1,67 +1,71 @@
 #!/usr/bin/env bash
-# Start-up to first paint and peak memory: Vorlix on a demo card against a bare Qt main window with a
-# tree, a list and a status bar, both under one Xvfb display, alternated over ROUNDS rounds (15 by
-# default). A start counts from the process's launch until its window is viewable and the X server
-# hands back its contents (xwd), which it can only once the window has been painted. Peak memory is
-# the maximum resident size that /usr/bin/time reports. Vorlix runs with settings and data folders of
-# the run (an empty outbox), never the user's. Prints the medians and their ratios.
+# Start-up to the first frame and peak memory: Vorlix against a floor with the same widgets and the
+# same text (bench/bare_window: the three menus, twelve toolbar pictures, the channel tree, the list
+# filled with the card's lines as `vorlix-card list` gives them, the newest text in a pane, three
+# status panels, in the same Japanese fonts), on the demo card and on a full card of 411 unread pages
+# of varied texts, alternated over ROUNDS rounds (9 by default), on an Xvfb of its own whose display
+# number the server chooses (-displayfd). A start counts from the process's launch until the X server
+# reports the first drawing into the mapped window (bench/first_frame_probe, through DAMAGE); the
+# peak memory is the peak resident size (VmHWM) after the program has then rested 3 s. Vorlix runs
+# with settings and data folders of the run (an empty outbox), never the user's. Prints the medians
+# and their ratios for each card.
 #
-#   bench/startup_bench.sh BUILD_DIR [ROUNDS]
+#   bench/startup_bench.sh [BUILD_DIR] [ROUNDS]      (BUILD_DIR defaults to build/release)
 set -euo pipefail
-build="$(cd "${1:?build folder}" && pwd)"
-rounds="${2:-15}"
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="$(cd "${1:-$root/build/release}" && pwd)"
+rounds="${2:-9}"
+for b in bench/first_frame_probe bench/bare_window bench/make_bench_card tools/vorlix-card vorlix; do
+    [ -x "$build/$b" ] || { echo "no $build/$b (the probe needs libxcb-damage0-dev)" >&2; exit 1; }
+done
 work="$(mktemp -d)"
-trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
+xvfb=""
+trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
 
-display=":$((90 + RANDOM % 100))"
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
-export DISPLAY="$display"
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+export DISPLAY=":$(head -1 "$work/display")" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/run"
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
-"$build/tools/vorlix-card" demo "$work/card" >/dev/null
+"$build/tools/vorlix-card" demo "$work/demo" >/dev/null
+"$build/bench/make_bench_card" "$work/full"
+for card in demo full; do
+    "$build/tools/vorlix-card" list "$work/$card" >"$work/$card.lines"
+done
 mkdir -p "$work/home"
 
-# One start: prints milliseconds to first paint and the peak resident kilobytes.
-start_one() { # title command...
-    local title="$1"
-    shift
-    local t0 t1 win
-    rm -f "$work/time.txt"
-    t0=$(date +%s%N)
-    /usr/bin/time -f %M -o "$work/time.txt" "$@" >/dev/null 2>&1 &
-    local pid=$!
-    # Polled every few milliseconds (xdotool's own --sync waits half a second between looks).
-    win=""
-    for _ in $(seq 6000); do
-        win=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | head -1) && [ -n "$win" ] && break
-        sleep 0.005
-    done
-    until xwd -silent -id "$win" >/dev/null 2>&1; do sleep 0.002; done
-    t1=$(date +%s%N)
-    sleep 0.3 # let it settle, so that the peak includes what the first seconds use
-    # The program itself ends, so that /usr/bin/time reports it.
-    kill "$(xdotool getwindowpid "$win")"
-    wait "$pid" 2>/dev/null || true
-    echo "$(((t1 - t0) / 1000000)) $(tail -1 "$work/time.txt")"
-}
-
-: >"$work/bare" && : >"$work/vorlix"
+: >"$work/results"
 for r in $(seq "$rounds"); do
-    start_one "bare window" "$build/bench/bare_window" "bare window" >>"$work/bare"
-    (
-        cd "$work/home"
-        export XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/data" XDG_RUNTIME_DIR="$work/home/run$r" \
-            VORLIX_DRIVES="E=$work/card"
-        mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-        start_one "Vorlix Ver1.0" "$build/vorlix"
-    ) >>"$work/vorlix"
+    for card in demo full; do
+        # The order alternates, so that neither always starts on caches the other warmed.
+        for who in $( ((r % 2)) && echo "bare vorlix" || echo "vorlix bare"); do
+            if [ "$who" = bare ]; then
+                line=$("$build/bench/first_frame_probe" "bare window" 3000 \
+                    "$build/bench/bare_window" "bare window" "$work/$card.lines")
+            else
+                line=$(
+                    cd "$work/home"
+                    export XDG_CONFIG_HOME="$work/home/config-$card-$r" XDG_DATA_HOME="$work/home/data-$card-$r" \
+                        XDG_RUNTIME_DIR="$work/home/run-$card-$r" VORLIX_DRIVES="E=$work/$card"
+                    mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+                    "$build/bench/first_frame_probe" "Vorlix" 3000 "$build/vorlix"
+                )
+            fi
+            echo "$card $who $line" >>"$work/results"
+        done
+    done
 done
 
-median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-bare_ms=$(cut -d' ' -f1 "$work/bare" | median)
-vorlix_ms=$(cut -d' ' -f1 "$work/vorlix" | median)
-bare_kb=$(cut -d' ' -f2 "$work/bare" | median)
-vorlix_kb=$(cut -d' ' -f2 "$work/vorlix" | median)
-echo "first paint: vorlix ${vorlix_ms} ms, bare window ${bare_ms} ms, ratio $(awk -v a="$vorlix_ms" -v b="$bare_ms" 'BEGIN{printf "%.2f", a/b}')"
-echo "peak memory: vorlix ${vorlix_kb} KB, bare window ${bare_kb} KB, ratio $(awk -v a="$vorlix_kb" -v b="$bare_kb" 'BEGIN{printf "%.2f", a/b}')"
+median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+for card in demo full; do
+    v_ms=$(awk -v c="$card" '$1 == c && $2 == "vorlix" {print $3}' "$work/results" | median)
+    b_ms=$(awk -v c="$card" '$1 == c && $2 == "bare" {print $3}' "$work/results" | median)
+    v_kb=$(awk -v c="$card" '$1 == c && $2 == "vorlix" {print $5}' "$work/results" | median)
+    b_kb=$(awk -v c="$card" '$1 == c && $2 == "bare" {print $5}' "$work/results" | median)
+    awk -v c="$card" -v vm="$v_ms" -v bm="$b_ms" -v vk="$v_kb" -v bk="$b_kb" 'BEGIN {
+        printf "%s card: first frame vorlix %.0f ms, floor %.0f ms, ratio %.2f; peak memory after 3 s vorlix %.1f MB, floor %.1f MB, ratio %.2f\n",
+            c, vm, bm, vm / bm, vk / 1024, bk / 1024, vk / bk
+    }'
+done

@@ -5,7 +5,7 @@ VORLIX_RUN_PACKAGES="qt6-qpa-plugins libcanberra0 sound-theme-freedesktop fonts-
 fonts-motoya-l-maruberi xvfb xauth"
 VORLIX_TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev g++-mingw-w64-i686 binutils-mingw-w64-i686 poppler-utils \
 multimon-ng sox clang libclang-rt-14-dev python3-pyatspi at-spi2-core dbus-daemon xdg-utils python3-aiosmtpd openssl gnome-keyring dbus \
-openbox xdotool x11-utils tzdata mosquitto mosquitto-clients"
+openbox xdotool x11-utils tzdata mosquitto mosquitto-clients libxcb-damage0-dev"
 # Making and checking the Debian packages.
 VORLIX_PACKAGE_PACKAGES="dpkg-dev file lintian desktop-file-utils appstream"
 
