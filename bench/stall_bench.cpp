@@ -18,9 +18,11 @@
 
 namespace {
 
+// Made once and left to the end of the process: taken apart after the application object, its sound
+// and mail pieces would outlive what they need.
 CheckStation& station() {
-    static CheckStation s;
-    return s;
+    static CheckStation* s = new CheckStation;
+    return *s;
 }
 
 void measure(benchmark::State& state, const std::function<void(CheckStation&)>& prepare,
