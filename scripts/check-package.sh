@@ -37,8 +37,9 @@ multiarch="$(gcc -print-multiarch)"
 "$usr/bin/vorlix-card" demo "$scratch/card" >/dev/null
 [ -f "$usr/share/icons/hicolor/48x48/apps/org.vorlix.Vorlix.png" ]
 [ -f "$usr/share/man/man1/vorlix-card.1.gz" ]
-# The modules the program loads at their first mail, print and password, where it looks for them.
-for module in mailsocket print keyring; do
+# The modules the program loads at their first mail, print, password and webhook or broker delivery,
+# where it looks for them.
+for module in mailsocket print keyring push; do
     [ -f "$usr/lib/$multiarch/vorlix/libvorlix-$module.so" ] || { echo "module $module is missing" >&2; exit 1; }
 done
 
