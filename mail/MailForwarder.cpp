@@ -116,7 +116,19 @@ MailForwarder::Entry* MailForwarder::entryOf(const QString& id) {
 }
 
 void MailForwarder::forwardNewMessage(const MessageRecord& message) {
-    forwardUnlessKnown(message, CardMessageKey::of(message));
+    forwardUnlessKnown(message, keyOf(message));
+}
+
+// A message's key is worked out (a SHA-256 of its text) once: the check reads the whole card every
+// time, and the same message at the same number, with the same time and text, has the same key.
+CardMessageKey MailForwarder::keyOf(const MessageRecord& m) {
+    const auto it = keyCache_.constFind(m.MessageNumber);
+    if (it != keyCache_.cend() && it->year == m.Year && it->month == m.Month && it->day == m.Day &&
+        it->hour == m.Hour && it->minute == m.Minute && it->text == m.Text)
+        return it->key;
+    const CardMessageKey key = CardMessageKey::of(m);
+    keyCache_.insert(m.MessageNumber, {m.Year, m.Month, m.Day, m.Hour, m.Minute, m.Text, key});
+    return key;
 }
 
 void MailForwarder::forwardUnlessKnown(const MessageRecord& message, const CardMessageKey& key) {
@@ -135,11 +147,16 @@ void MailForwarder::cardExamined(std::span<const MessageRecord> onCard) {
     // has seen. At the very first start, and over a damaged ledger, what is on the card is old.
     QList<CardMessageKey> keys;
     keys.reserve(static_cast<qsizetype>(onCard.size()));
+    QHash<qint32, KnownKey> seen;
+    seen.reserve(static_cast<qsizetype>(onCard.size()));
     for (const MessageRecord& m : onCard) {
-        keys.append(CardMessageKey::of(m));
+        keys.append(keyOf(m));
+        seen.insert(m.MessageNumber, keyCache_.value(m.MessageNumber));
         if (ledgerKnown_)
             forwardUnlessKnown(m, keys.constLast());
     }
+    // Only the messages of this reading are kept: the cache never outgrows the card.
+    keyCache_ = std::move(seen);
     ledgerKnown_ = true;
     lastExamined_ = std::move(keys);
     recordExamined();

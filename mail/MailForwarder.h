@@ -10,6 +10,7 @@
 #include "mail/SmtpDialogue.h"
 
 #include <QDateTime>
+#include <QHash>
 
 #include <QObject>
 #include <QString>
@@ -122,6 +123,7 @@ private:
     bool inOutbox(const CardMessageKey& key) const;
     Entry* entryOf(const QString& id);
     void forwardUnlessKnown(const MessageRecord& message, const CardMessageKey& key);
+    CardMessageKey keyOf(const MessageRecord& message);
     qint64 retryHours() const;
 
     MailSettings settings_;
@@ -138,6 +140,13 @@ private:
     DeliveryLog log_;
     QList<Entry> mails_; // in arrival order
     QList<CardMessageKey> lastExamined_; // the card as the check last read it
+    // The keys of the messages of the last reading, by number, with what they were made of.
+    struct KnownKey {
+        quint8 year = 0, month = 0, day = 0, hour = 0, minute = 0;
+        QString text;
+        CardMessageKey key;
+    };
+    QHash<qint32, KnownKey> keyCache_;
     QList<CardMessageKey> failed_;
     MailSession* current_ = nullptr;
     QString currentId_;

@@ -163,8 +163,9 @@ TEST(HostileFiles, AnOutboxEntryIsMovedAsideAndNeverSentWhileTheOthersGoOut) {
         EXPECT_EQ(QFileInfo::exists(entry) || QFileInfo(entry).isSymLink(), false) << c.name;
         const QString aside = QDir(outbox).filePath(u"failed/000000000011.mail.damaged"_s);
         EXPECT_EQ(QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(), c.movedAside) << c.name;
-        if (c.movedAside)
+        if (c.movedAside) {
             EXPECT_TRUE(rig.log().contains(u"000000000011.mail is damaged"_s)) << c.name;
+        }
         EXPECT_EQ(mailtest::readFile(rig.dir.path(), u"other.txt"_s),
                   c.kind == Hostile::LinkToAnotherFile ? kOtherFileBytes : QByteArray())
             << c.name << ": a link's target is left as it was";
@@ -213,8 +214,9 @@ TEST(HostileFiles, EachDataFileReaderGoesOnAsWithoutTheFile) {
             const QString other = QDir(dir.path()).filePath(u"other.txt"_s);
             makeHostile(QDir(dir.path()).filePath(r.file), h.kind, r.bound, other);
             r.check(dir.path(), (std::string(r.name) + ", " + h.name).c_str());
-            if (h.kind == Hostile::LinkToAnotherFile)
+            if (h.kind == Hostile::LinkToAnotherFile) {
                 EXPECT_EQ(mailtest::readFile(dir.path(), u"other.txt"_s), kOtherFileBytes) << r.name;
+            }
         }
 }
 
@@ -239,8 +241,9 @@ TEST(HostileFiles, TheSettingsFileIsNotReadNorWrittenAndTheProgramStartsOnItsDef
             store->sync();
         }
         EXPECT_TRUE(standIn) << h.name;
-        if (h.kind == Hostile::LinkToAnotherFile)
+        if (h.kind == Hostile::LinkToAnotherFile) {
             EXPECT_EQ(mailtest::readFile(config.path(), u"other.txt"_s), "[Pager]\nServer=evil.test\n") << h.name;
+        }
         qunsetenv("XDG_CONFIG_HOME");
     }
     QStandardPaths::setTestModeEnabled(true);
@@ -268,8 +271,9 @@ TEST(HostileFiles, ADamagedLedgerFallsBackOnItsPreviousGeneration) {
         ASSERT_TRUE(rig.settle(server));
         EXPECT_EQ(mailsReceived(server), previousToo ? 0 : 1) << previousToo;
         EXPECT_EQ(rig.notices.shown.size(), previousToo ? 1u : 0u) << previousToo;
-        if (previousToo)
+        if (previousToo) {
             EXPECT_TRUE(rig.notices.shown[0].text.startsWith(u"転送の記録が壊れているため"_s));
+        }
         EXPECT_TRUE(rig.log().contains(previousToo ? u"its previous generation are damaged"_s
                                                    : u"its previous generation is used"_s));
         (void)ledger;

@@ -272,8 +272,9 @@ TEST_F(VorlixCardTest, ListAnswersAtOnceOnAHostileMessageFile) {
         EXPECT_LT(took.elapsed(), 5000) << c.name;
         EXPECT_EQ(r.exitCode, c.status) << c.name << ": " << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << c.name << ": " << r.err.toStdString();
-        if (c.status != 0)
+        if (c.status != 0) {
             EXPECT_EQ(r.err.count(u'\n'), 1) << c.name;
+        }
     }
     // The card's memory as a FIFO: `page` refuses at once instead of waiting for a writer.
     QTemporaryDir dir;
