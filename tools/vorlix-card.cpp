@@ -276,7 +276,8 @@ int runList(std::vector<QString> args) {
         const std::optional<std::vector<unsigned char>> file = card->nextMessageFile();
         if (!file)
             return failWith(kRefused, displayOf(args[0]) + ": the card's memory cannot be read");
-        printList(QByteArrayView(reinterpret_cast<const char*>(file->data()), static_cast<qsizetype>(file->size())));
+        printList(QByteArrayView(reinterpret_cast<const char*>(file->data()),
+                                 static_cast<qsizetype>(file->size())));
         return 0;
     }
     // The card's file as the program reads it: a regular file (a link to one is followed), never a

@@ -154,9 +154,10 @@ QByteArray carried(QStringView tail) {
     bool fragment = false;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const char c = bytes[i];
-        const bool escape = c == '%' && i + 2 < bytes.size() && hexDigit(bytes[i + 1]) && hexDigit(bytes[i + 2]);
-        const bool cannot = QByteArrayView("\"<>\\^`{|}[]").contains(c) || (c == '%' && !escape) ||
-                            (c == '#' && fragment);
+        const bool escape =
+            c == '%' && i + 2 < bytes.size() && hexDigit(bytes[i + 1]) && hexDigit(bytes[i + 2]);
+        const bool cannot =
+            QByteArrayView("\"<>\\^`{|}[]").contains(c) || (c == '%' && !escape) || (c == '#' && fragment);
         if (c == '#')
             fragment = true;
         if (cannot)
@@ -174,8 +175,8 @@ QByteArray normalEscapes(const QByteArray& url) {
     for (qsizetype i = 0; i < url.size(); ++i) {
         if (url[i] == '%' && i + 2 < url.size() && hexDigit(url[i + 1]) && hexDigit(url[i + 2])) {
             const char c = static_cast<char>(url.mid(i + 1, 2).toInt(nullptr, 16));
-            const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                                    c == '-' || c == '.' || c == '_' || c == '~';
+            const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                    (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
             out += unreserved ? QByteArray(1, c) : url.mid(i, 3).toUpper();
             i += 2;
         } else {

@@ -1,11 +1,11 @@
 // The mail server's details: the 詳細… button of the settings dialog, and the dialog it opens,
 // through their real widgets.
-#include "settings/Settings.h"
 #include "editors/frmMailPassword.h"
 #include "editors/frmMailServer.h"
 #include "editors/frmSetting.h"
 #include "mail/MailPassword.h"
 #include "mail/SmtpDialogue.h"
+#include "settings/Settings.h"
 #include "support/FakeSecretStore.h"
 #include "support/NoticeRecorder.h"
 #include "support/PromptRecorder.h"
@@ -55,11 +55,11 @@ TEST(MailServerDialog, OkCopiesTheDetailsToThePendingValuesAndRefusesWhatCannotW
         QString user;
         QString said;
     };
-    for (const Refused& r : {Refused{u"70000"_s, u"none"_s, QString(), portRule},
-                             Refused{u"①"_s, u"none"_s, QString(), portRule},
-                             Refused{u"25²"_s, u"none"_s, QString(), portRule},
-                             // a login over a plain connection, refused with the session's own words
-                             Refused{u"25"_s, u"none"_s, u"taro"_s, SmtpDialogue::kLoginNeedsTls}}) {
+    for (const Refused& r :
+         {Refused{u"70000"_s, u"none"_s, QString(), portRule},
+          Refused{u"①"_s, u"none"_s, QString(), portRule}, Refused{u"25²"_s, u"none"_s, QString(), portRule},
+          // a login over a plain connection, refused with the session's own words
+          Refused{u"25"_s, u"none"_s, u"taro"_s, SmtpDialogue::kLoginNeedsTls}}) {
         prompts.shown.clear();
         dialog.txtPort->setText(r.port);
         dialog.cboSecurity->setCurrentIndex(dialog.cboSecurity->findData(r.security));

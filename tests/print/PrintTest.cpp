@@ -1,13 +1,13 @@
 #include "MainWindowRig.h"
 #include "QtPrinting.h"
 #include "SimCardRig.h"
+#include "channels/BusyIndicator.h"
 #include "channels/Channels.h"
+#include "channels/MessageList.h"
 #include "print/ChannelPrinter.h"
 #include "print/PrinterDialog.h"
 #include "print/QtPrintout.h"
 #include "print/SystemPrinterDialog.h"
-#include "channels/BusyIndicator.h"
-#include "channels/MessageList.h"
 
 #include <QAction>
 #include <QApplication>
@@ -95,7 +95,8 @@ std::vector<Word> words(const QString& path) {
         R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)"[^>]*>([^<]*)</word>)re"));
     std::vector<Word> found;
     for (const QRegularExpressionMatch& m : word.globalMatch(html))
-        found.push_back({m.captured(4), m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble()});
+        found.push_back(
+            {m.captured(4), m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble()});
     std::stable_sort(found.begin(), found.end(), [](const Word& a, const Word& b) { return a.top < b.top; });
     return found;
 }
@@ -159,7 +160,8 @@ TEST(PrintChannel, BeforeAnyChannelIsClickedPrintsTheTitleOfAllMessagesAndTheLis
     ASSERT_EQ(printed[0].text, QStringLiteral("【全てのメッセージ】"));
     const double titleTop = printed[0].top;
     const double firstLine = printed[1].top;
-    const auto second = std::find_if(printed.begin(), printed.end(), [&](const Word& w) { return w.top > firstLine + 1; });
+    const auto second =
+        std::find_if(printed.begin(), printed.end(), [&](const Word& w) { return w.top > firstLine + 1; });
     ASSERT_NE(second, printed.end());
     const double lineStep = second->top - firstLine;
     EXPECT_NEAR(firstLine - titleTop, 2 * lineStep, 1.0);
@@ -167,9 +169,11 @@ TEST(PrintChannel, BeforeAnyChannelIsClickedPrintsTheTitleOfAllMessagesAndTheLis
     // The list lines stand three blanks further in than the title: the unread line's marker, its
     // first character, begins three half-width cells (measured on its 8-cell date) right of the
     // title's first character. The read line's marker is blank, so only a position shows this.
-    const auto marker = std::find_if(printed.begin(), printed.end(), [](const Word& w) { return w.text == u"♪"; });
+    const auto marker =
+        std::find_if(printed.begin(), printed.end(), [](const Word& w) { return w.text == u"♪"; });
     ASSERT_NE(marker, printed.end());
-    const auto date = std::find_if(marker, printed.end(), [](const Word& w) { return w.text == u"26/12/20"; });
+    const auto date =
+        std::find_if(marker, printed.end(), [](const Word& w) { return w.text == u"26/12/20"; });
     ASSERT_NE(date, printed.end());
     const double cell = (date->right - date->left) / 8;
     EXPECT_NEAR(marker->left - printed[0].left, 3 * cell, cell / 2) << "a half-width cell is " << cell;

@@ -94,10 +94,10 @@ TEST(LinkActivation, HostileLinksStartNothing) {
         QStringLiteral("http://ｅｘａｍｐｌｅ.com/"),
         QStringLiteral("http://example．com/"),
         QStringLiteral("http://example。jp/"),
-        QStringLiteral("http://\u0430pple.com/"),     // Cyrillic а before Latin
+        QStringLiteral("http://\u0430pple.com/"),        // Cyrillic а before Latin
         QStringLiteral("http://paypal\u65e5\u672c.jp/"), // Latin and Han in one label
-        QStringLiteral("http://xn--pple-43d.com/"),   // the same mixed label in its ASCII form
-        QStringLiteral("http://ﾃｽﾄ.jp/"),             // half-width katakana, which becomes テスト
+        QStringLiteral("http://xn--pple-43d.com/"),      // the same mixed label in its ASCII form
+        QStringLiteral("http://ﾃｽﾄ.jp/"),                // half-width katakana, which becomes テスト
         QStringLiteral("http://\u3000example.com/"),
     };
     for (const QString& link : hostile) {
@@ -170,9 +170,12 @@ TEST(LinkActivation, ValidLinksStartOneHandlerWithTheUrlAsOneArgument) {
          QStringLiteral("http://example.jp/news?id=3")},
         {web(QStringLiteral("http://example.jp:8080です")), H::WebBrowser,
          QStringLiteral("http://example.jp:8080")},
-        {web(QStringLiteral("http://example.com/a\tb")), H::WebBrowser, QStringLiteral("http://example.com/a")},
-        {web(QStringLiteral("http://日本語.jp/")), H::WebBrowser, QStringLiteral("http://xn--wgv71a119e.jp/")},
-        {web(QStringLiteral("http://日本語.jp\u3000次へ")), H::WebBrowser, QStringLiteral("http://xn--wgv71a119e.jp")},
+        {web(QStringLiteral("http://example.com/a\tb")), H::WebBrowser,
+         QStringLiteral("http://example.com/a")},
+        {web(QStringLiteral("http://日本語.jp/")), H::WebBrowser,
+         QStringLiteral("http://xn--wgv71a119e.jp/")},
+        {web(QStringLiteral("http://日本語.jp\u3000次へ")), H::WebBrowser,
+         QStringLiteral("http://xn--wgv71a119e.jp")},
         {web(QStringLiteral("http://例え.テスト/パス")), H::WebBrowser,
          QStringLiteral("http://xn--r8jz45g.xn--zckzah/")},
         {web(QStringLiteral("http://xn--wgv71a119e.jp/")), H::WebBrowser,
@@ -373,7 +376,8 @@ TEST(LinkActivation, TheWebMapOpensOnlyForAPlaceInTheTokyoDatumsArea) {
         const QString reference = QString::fromLatin1(c.reference);
         r.links.ShowOnMap(reference, reference);
         EXPECT_EQ(r.urls.opened.size(), c.opens ? 1u : 0u) << c.reference;
-        EXPECT_EQ(r.notices, c.opens ? std::vector<QString>{} : std::vector<QString>{LinkActivation::kCannotOpen})
+        EXPECT_EQ(r.notices,
+                  c.opens ? std::vector<QString>{} : std::vector<QString>{LinkActivation::kCannotOpen})
             << c.reference;
     }
 }
