@@ -136,8 +136,8 @@ struct Application::Parts {
 };
 
 Application::Application() : parts_(std::make_unique<Parts>()) {
-    parts_->prompts.setParent(&parts_->window);
-    parts_->notices.setParent(&parts_->window);
+    parts_->prompts.setBoxParent(&parts_->window);
+    parts_->notices.setBoxParent(&parts_->window);
     parts_->messages.offerFolderChoice(parts_->folderChooser, parts_->labels);
     NewMessageCheck* check = &parts_->newMessages;
     QObject::connect(&parts_->window, &frmMain::checkRequested, check, &NewMessageCheck::CheckNewMessages);

@@ -14,7 +14,7 @@ public:
     // Shows the dialog; when it is already open it stays the one dialog and comes forward.
     void announce();
 
-    QLabel* Label1 = nullptr;
-    QLabel* Image1 = nullptr;
-    QPushButton* Command1 = nullptr;
+    QLabel* Label1 = nullptr;        // "新着メッセージが届きました！"
+    QLabel* Image1 = nullptr;        // the arrival picture
+    QPushButton* Command1 = nullptr; // "ＯＫ": closes the dialog
 };

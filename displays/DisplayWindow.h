@@ -21,8 +21,8 @@ public:
     // Shows the window as designed (some open maximised).
     virtual void showDesigned() { show(); }
 
-    PictureBox* Picture1 = nullptr;
-    QTimer* Timer1 = nullptr;
+    PictureBox* Picture1 = nullptr; // the board or panel the messages are drawn on
+    QTimer* Timer1 = nullptr;       // the step of the scrolling or flashing, at the display speed
     // The colour the surface's text is drawn in now.
     QColor foreColor() const { return foreColor_; }
 

@@ -21,8 +21,8 @@ struct SaveResult;
 class PairListEditor : public QDialog {
     Q_OBJECT
 public:
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
+    QLabel* Label1 = nullptr; // the caption of the first box: "ﾁｬﾈﾙ名" or "名前"
+    QLabel* Label2 = nullptr; // the caption of the second box: "ｷｰﾜｰﾄﾞ" or "アドレス"
     QPushButton* AddButton = nullptr;
     QPushButton* DeleteButton = nullptr;
     QPushButton* EditButton = nullptr;

@@ -18,8 +18,8 @@ class frmAddress final : public PairListEditor {
 public:
     frmAddress(AddressBook& book, Prompts& prompts, QWidget* parent = nullptr);
 
-    QLabel* Label3 = nullptr;
-    QLabel* Label4 = nullptr;
+    QLabel* Label3 = nullptr; // column heading "名前" (name)
+    QLabel* Label4 = nullptr; // column heading "メールアドレス" (mail address)
     QListWidget* AddressList = nullptr;
     QLineEdit* NewAlias = nullptr;
     QLineEdit* NewAddress = nullptr;

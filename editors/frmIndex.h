@@ -20,8 +20,8 @@ public:
     frmIndex(FavoritesTable& favorites, QTreeWidget& tree, QString path, Prompts& prompts,
              QWidget* parent = nullptr);
 
-    QLabel* Label5 = nullptr;
-    QLabel* Label6 = nullptr;
+    QLabel* Label5 = nullptr; // column heading "チャネル名" (channel name)
+    QLabel* Label6 = nullptr; // column heading "キーワード" (keyword)
     QListWidget* IndexList = nullptr;
     QLineEdit* NewChannel = nullptr;
     QLineEdit* NewIndex = nullptr;

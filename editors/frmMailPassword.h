@@ -23,10 +23,10 @@ public:
     static void askWhenNeeded(MailPassword& password, const QString& user, const QString& server,
                               QWidget* parent);
 
-    QLabel* lblPrompt = nullptr;
-    QLineEdit* txtPassword = nullptr;
-    QPushButton* cmdOk = nullptr;
-    QPushButton* cmdCancel = nullptr;
+    QLabel* lblPrompt = nullptr;       // what is asked, naming the login and the server
+    QLineEdit* txtPassword = nullptr;  // the password, shown as dots
+    QPushButton* cmdOk = nullptr;      // keeps the password
+    QPushButton* cmdCancel = nullptr;  // goes on without it
 
 private:
     void cmdOk_Click();

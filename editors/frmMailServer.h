@@ -25,12 +25,12 @@ public:
     // `passwordKept`: a password is kept for the login, so an empty box leaves it as it is.
     frmMailServer(MailServerDetails& pending, bool passwordKept, Prompts& prompts, QWidget* parent = nullptr);
 
-    QLineEdit* txtPort = nullptr;
+    QLineEdit* txtPort = nullptr;     // the server's port, 1 to 65535
     QComboBox* cboSecurity = nullptr; // "none", "starttls", "tls" as item data
-    QLineEdit* txtUser = nullptr;
+    QLineEdit* txtUser = nullptr;     // the login; empty: no login
     QLineEdit* txtPassword = nullptr; // empty: the password stays as it is
-    QPushButton* cmdOk = nullptr;
-    QPushButton* cmdCancel = nullptr;
+    QPushButton* cmdOk = nullptr;     // takes the details into the settings dialog
+    QPushButton* cmdCancel = nullptr; // leaves them as they were
 
 private:
     void cmdOk_Click();

@@ -15,7 +15,7 @@ public:
     // `path` is signature.dat.
     frmSign(QString path, Prompts& prompts, QWidget* parent = nullptr);
 
-    QPlainTextEdit* Text1 = nullptr;
+    QPlainTextEdit* Text1 = nullptr; // the signature's lines, as signature.dat holds them
     QPushButton* Command1 = nullptr; // OK
     QPushButton* Command2 = nullptr; // "Cansel"
 

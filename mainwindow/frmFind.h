@@ -16,11 +16,11 @@ class frmFind final : public QDialog {
 public:
     frmFind(Channels& channels, MessageList& list, QWidget* parent = nullptr);
 
-    QLabel* Label1 = nullptr;
-    QLineEdit* Text1 = nullptr;
+    QLabel* Label1 = nullptr;    // "検索ｷｰﾜｰﾄﾞ" (search keyword)
+    QLineEdit* Text1 = nullptr;  // the keyword searched for
     QPushButton* Command1 = nullptr; // 検索
     QPushButton* Command2 = nullptr; // 閉じる
-    QLabel* Image1 = nullptr;
+    QLabel* Image1 = nullptr;    // the search picture
 
 public slots:
     void Command1_Click();

@@ -2,6 +2,7 @@
 
 #include "settings/Settings.h"
 #include "mainwindow/MainLayout.h"
+#include "mainwindow/frmMainControls.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -57,7 +58,7 @@ struct MainServices {
 // The main window: the channel tree, the message list, the message pane, the toolbar and the status
 // bar. It shows and reports: the start-up and shutdown sequences that run around it are the
 // application's.
-class frmMain final : public QMainWindow {
+class frmMain final : public QMainWindow, public frmMainControls {
     Q_OBJECT
 public:
     explicit frmMain(MainServices services, QWidget* parent = nullptr);
@@ -95,63 +96,6 @@ public:
 
     // Rebuilds the channel tree from scratch and re-reads index.dat in the current directory.
     void BuildChannelTree();
-
-    // The controls, named as designed.
-    QWidget* client = nullptr;     // the client area below the menu bar; all positions are in it
-    QToolBar* tbToolBar = nullptr;
-    QWidget* picTitles = nullptr;
-    QLabel* lblTitle[2] = {};
-    QTreeWidget* tvTreeView = nullptr;
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLabel* Label3 = nullptr;
-    QLabel* Label4 = nullptr;
-    QListWidget* List1 = nullptr;
-    PictureBox* Picture1 = nullptr;
-    QStatusBar* sbStatusBar = nullptr;
-    QLabel* sbPanel[3] = {};
-    QLineEdit* txtSockIn = nullptr;
-
-    // The Edit menu's entries and the toolbar buttons of the list, made by createEditActions.
-    QMenu* mnuEdit = nullptr;
-    QAction* mnuEditCut = nullptr;   // "ﾒｯｾｰｼﾞ削除(&D)"
-    QAction* mnuEditRec = nullptr;   // "ﾒｯｾｰｼﾞ保護(&R)"
-    QAction* mnuEditFind = nullptr;  // "ﾒｯｾｰｼﾞ検索(&S)"
-    QAction* tbBackMsg = nullptr;    // toolbar key "BackMsg"
-    QAction* tbForwardMsg = nullptr; // toolbar key "ForwardMsg"
-    QAction* tbSave = nullptr;       // toolbar key "Save"
-    QAction* tbDelete = nullptr;     // toolbar key "Delete"
-    QAction* tbFind = nullptr;       // toolbar key "Find"
-
-    QAction* mnuColorBlue = nullptr;
-    QAction* mnuColorGreen = nullptr;
-    QAction* mnuColorRed = nullptr;
-
-    // The other menus and toolbar buttons, made by createMenus.
-    QMenu* mnuFile = nullptr;
-    QAction* mnuFilePrint = nullptr;
-    QAction* mnuFileClose = nullptr;
-    QMenu* mnuView = nullptr;
-    QAction* mnuViewToolbar = nullptr;
-    QAction* mnuViewStatusBar = nullptr;
-    QMenu* mnuViewOutput = nullptr;
-    QAction* mnuViewLargeBoad = nullptr;
-    QAction* mnuViewSmallBoad = nullptr;
-    QAction* mnuViewLargePanel = nullptr;
-    QAction* mnuViewSmallPanel = nullptr;
-    QMenu* mnuViewColor = nullptr;
-    QAction* mnuViewHistory = nullptr; // "履歴(&K)...", Ctrl+H: the history window
-    QMenu* mnuOption = nullptr;
-    QAction* mnuOptionEnv = nullptr;
-    QAction* mnuOptionEditCH = nullptr;
-    QAction* mnuOptionEditAddress = nullptr;
-    QAction* mnuOptionCheck = nullptr;
-    QAction* mnuOptionForward = nullptr; // "転送設定(&T)...": the forwarding rules' editor
-    QAction* tbCheck = nullptr;      // toolbar key "Check"
-    QAction* tbSmallBoard = nullptr; // toolbar key "SmallBoard"
-    QAction* tbBigBoard = nullptr;   // toolbar key "BigBoard"
-    QAction* tbSmallPanel = nullptr; // toolbar key "SmallPanel"
-    QAction* tbBigPanel = nullptr;   // toolbar key "BigPanel"
 
     // Places and sizes the panes for a tree width of X (twips), which is clamped in place.
     void SizeControls(float& X);

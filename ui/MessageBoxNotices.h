@@ -17,7 +17,8 @@ class MessageBoxNotices final : public QObject, public Notices {
 public:
     explicit MessageBoxNotices(QWidget* parent = nullptr) : parent_(parent) {}
     ~MessageBoxNotices() override;
-    void setParent(QWidget* parent) { parent_ = parent; }
+    // The window the boxes are modal to and centred on (not the QObject parent).
+    void setBoxParent(QWidget* window) { parent_ = window; }
 
     void notify(const QString& text, const QString& caption, Prompts::Icon icon) override;
 

@@ -8,7 +8,8 @@ class QWidget;
 class MessageBoxPrompts final : public Prompts {
 public:
     explicit MessageBoxPrompts(QWidget* parent = nullptr) : parent_(parent) {}
-    void setParent(QWidget* parent) { parent_ = parent; }
+    // The window the boxes are modal to and centred on (not the QObject parent).
+    void setBoxParent(QWidget* window) { parent_ = window; }
     Answer show(const QString& text, const QString& caption, Icon icon, Buttons buttons) override;
 
 private:
