@@ -1,5 +1,6 @@
 #include "channels/MessageList.h"
 #include "CardImageBuilder.h"
+#include "CardToolList.h"
 #include "ListDoubles.h"
 #include "QtPrinting.h"
 #include "SimCardRig.h"
@@ -7,7 +8,6 @@
 #include "channels/Channels.h"
 #include "store/MessageListLine.h"
 
-#include <QProcess>
 #include <gtest/gtest.h>
 
 namespace {
@@ -50,18 +50,6 @@ struct ListRig {
         list.FillMessageList();
     }
 };
-
-// The card's message file listed by the card tool, as the program would show it.
-QStringList cardToolList(const QString& cardPath) {
-    QProcess tool;
-    tool.start(QStringLiteral(VORLIX_CARD_TOOL), {QStringLiteral("list"), cardPath});
-    if (!tool.waitForFinished(30000) || tool.exitCode() != 0)
-        return {QStringLiteral("vorlix-card failed: ") + QString::fromUtf8(tool.readAllStandardError())};
-    QStringList lines = QString::fromUtf8(tool.readAllStandardOutput()).split(u'\n');
-    if (!lines.isEmpty() && lines.back().isEmpty())
-        lines.removeLast();
-    return lines;
-}
 
 TEST(ListLineFormat, MarkersNumbersDatesAndTimes) {
     const struct {

@@ -1,28 +1,16 @@
 // The card's command sequences as the card receives them while the user works faster than the card:
 // each pause really takes a while here, so the window asks for more while the card's thread is still
 // busy.
+#include "CardToolList.h"
 #include "MainWindowRig.h"
 
 #include <QListWidget>
-#include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
 
 using namespace std::chrono_literals;
-
-// The card's message file listed by the card tool, as the program would show it.
-QStringList cardToolList(const QString& cardPath) {
-    QProcess tool;
-    tool.start(QStringLiteral(VORLIX_CARD_TOOL), {QStringLiteral("list"), cardPath});
-    if (!tool.waitForFinished(30000) || tool.exitCode() != 0)
-        return {QStringLiteral("vorlix-card failed: ") + QString::fromUtf8(tool.readAllStandardError())};
-    QStringList lines = QString::fromUtf8(tool.readAllStandardOutput()).split(u'\n');
-    if (!lines.isEmpty() && lines.back().isEmpty())
-        lines.removeLast();
-    return lines;
-}
 
 std::vector<SimCardRig::Page> pages(const std::vector<quint8>& states) {
     std::vector<SimCardRig::Page> out;
