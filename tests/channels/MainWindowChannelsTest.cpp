@@ -130,7 +130,7 @@ TEST(MainWindowChannels, ABackgroundRepaintRebuildsTheTreeAndLeavesTheList) {
     m.tree()->expandItem(calls);
     EXPECT_EQ(channeltree::nodePicture(calls), 14);
     EXPECT_EQ(channeltree::nodePicture(m.node(QStringLiteral("ACALL"))), 16);
-    m.tree()->expandAll();
+    m.expandAllNodes();
     EXPECT_EQ(channeltree::nodePicture(m.node(QStringLiteral("TODAY"))), 16);
     EXPECT_EQ(channeltree::nodePicture(m.node(QStringLiteral("NONE3"))), 14);
 

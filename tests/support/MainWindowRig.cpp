@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <gtest/gtest.h>
 
 MainWindowRig::MainWindowRig() : previousFolder(QDir::currentPath()) {
@@ -73,6 +74,11 @@ void MainWindowRig::start() {
 
 QTreeWidget* MainWindowRig::tree() const {
     return window->tvTreeView;
+}
+
+void MainWindowRig::expandAllNodes() const {
+    for (QTreeWidgetItemIterator it(tree()); *it; ++it)
+        tree()->expandItem(*it);
 }
 
 QListWidget* MainWindowRig::list() const {

@@ -60,6 +60,10 @@ struct MainWindowRig {
     void start();
 
     QTreeWidget* tree() const;
+    // Opens every node of the tree one at a time, as a user does. QTreeView::expandAll() reports
+    // each node's opening from inside the view's own layout, where the node's new picture makes the
+    // view lay out again over items it is still inserting: a crash a user cannot reach.
+    void expandAllNodes() const;
     QListWidget* list() const;
     // Panel 1 of the status bar.
     QString status() const;

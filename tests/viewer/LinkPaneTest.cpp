@@ -195,7 +195,7 @@ TEST(LinkPane, TheChannelTreeShowsWholeCaptionsAndScrollsSideways) {
                  QStringLiteral("\"\r\n"));
     m.receive({QStringLiteral("一")});
     m.start();
-    m.tree()->expandAll();
+    m.expandAllNodes();
     QTest::qWait(0);
     QTreeWidgetItem* item = m.node(caption);
     ASSERT_NE(item, nullptr);
