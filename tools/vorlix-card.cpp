@@ -11,7 +11,6 @@
 // A failure prints one line on stderr, changes nothing and ends with a non-zero status: 1 when the
 // card or the text refuses, 2 for arguments that are not understood.
 
-#include "app/ProgramOptions.h"
 #include "cardsim/SimCard.h"
 #include "platform/DataFile.h"
 #include "platform/Clock.h"
@@ -376,7 +375,7 @@ int main(int argc, char** argv) {
     const QString command = args.front();
     args.erase(args.begin());
     if (command == u"--version" || command == u"-v") {
-        printUtf8(QStringLiteral("vorlix-card ") + ProgramOptions::version());
+        printUtf8(QStringLiteral("vorlix-card " VORLIX_VERSION));
         return 0;
     }
     for (const CommandUsage& c : kCommandUsage)
