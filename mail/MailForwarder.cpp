@@ -5,6 +5,7 @@
 #include "outbox/RetrySchedule.h"
 #include "platform/Clock.h"
 #include "platform/FileSaver.h"
+#include "platform/FileWriter.h"
 #include "platform/Notices.h"
 
 #include <QDir>
@@ -84,6 +85,9 @@ MailForwarder::MailForwarder(MailSettings settings, Notices& notices, const Cloc
     for (const Entry& e : std::as_const(mails_))
         if (isCardKey(e.mail.message) && !ledger_.recordedOnDisk(e.mail.message))
             rememberInLedger(e.mail.message);
+    // From here the ledger is written on the writer's thread: a check that finds a page does not
+    // wait for its two saves. Sending still waits for the ledger on disk (canSend()).
+    ledger_.writeOn(FileWriter::shared(), [this](bool ok, const QString& error) { ledgerWritten(ok, error); });
 
     wakeUp_.setSingleShot(true);
     connect(&wakeUp_, &QTimer::timeout, this, &MailForwarder::tryNext);
@@ -300,6 +304,10 @@ void MailForwarder::retryWrites() {
         if (!ledger_.writeAgain(&error)) {
             allWritten = false;
             firstError = error;
+        } else if (ledger_.writing()) {
+            // Sending resumes when the writer reports the ledger written (ledgerWritten()).
+            retryingLedger_ = true;
+            return;
         }
     }
     if (!allWritten) {
@@ -311,6 +319,23 @@ void MailForwarder::retryWrites() {
     writeFailures_ = 0;
     log_.resume();
     log_.write(QStringLiteral("the outbox and the ledger are written again: sending resumes"));
+}
+
+void MailForwarder::ledgerWritten(bool ok, const QString& error) {
+    if (!ok) {
+        if (std::exchange(retryingLedger_, false)) {
+            ++writeFailures_;
+            writeRetryAt_ = clock_.now().addSecs(std::chrono::seconds(retryDelay(writeFailures_)).count());
+        } else {
+            writeFailed(ledger_.path(), error);
+        }
+    } else if (retryingLedger_ && !ledger_.writing()) {
+        retryingLedger_ = false;
+        if (writesBlocked_)
+            retryWrites();
+    }
+    // The ledger on disk may now hold a page whose mail waited for it.
+    scheduleNext();
 }
 
 void MailForwarder::log(const OutboxMail& mail, const QString& what) {
@@ -338,7 +363,7 @@ bool MailForwarder::canSend(const Entry& entry) const {
 }
 
 bool MailForwarder::idle() const {
-    if (current_ != nullptr || tryQueued_)
+    if (current_ != nullptr || tryQueued_ || ledger_.writing())
         return false;
     const QDateTime now = clock_.now();
     if (writesBlocked_)
@@ -354,6 +379,8 @@ void MailForwarder::scheduleNext() {
         return;
     const QDateTime now = clock_.now();
     std::optional<QDateTime> due;
+    if (writesBlocked_ && retryingLedger_)
+        return; // the ledger's report goes on
     if (writesBlocked_)
         due = writeRetryAt_;
     else

@@ -119,6 +119,7 @@ private:
     void rememberInLedger(const CardMessageKey& key);
     void writeFailed(const QString& what, const QString& error);
     void retryWrites();
+    void ledgerWritten(bool ok, const QString& error);
     void log(const OutboxMail& mail, const QString& what);
     bool inOutbox(const CardMessageKey& key) const;
     Entry* entryOf(const QString& id);
@@ -159,6 +160,7 @@ private:
     bool writesBlocked_ = false;
     int writeFailures_ = 0;
     QDateTime writeRetryAt_;
+    bool retryingLedger_ = false; // the writes owed are done but the ledger's, which is in flight
     bool withheld_ = false; // the current session's mail text was not sent: its record failed
     bool passwordWaitLogged_ = false;
 };

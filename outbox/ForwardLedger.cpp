@@ -2,6 +2,7 @@
 
 #include "platform/DataFile.h"
 #include "platform/FileSaver.h"
+#include "platform/FileWriter.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -9,14 +10,45 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <utility>
+
 namespace {
 constexpr int kFormat = 1;
+
+QByteArray bytesOf(const QList<CardMessageKey>& keys) {
+    QJsonArray messages;
+    for (const CardMessageKey& k : keys)
+        messages.append(k.text());
+    const QJsonObject o{{QStringLiteral("format"), kFormat},
+                        {QStringLiteral("count"), static_cast<int>(messages.size())},
+                        {QStringLiteral("messages"), messages}};
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
+} // namespace
 
 ForwardLedger::ForwardLedger(QString path) : ForwardLedger(std::move(path), FileSaver::system()) {
 }
 
 ForwardLedger::ForwardLedger(QString path, FileSaver& saver) : path_(std::move(path)), saver_(saver) {
+}
+
+ForwardLedger::~ForwardLedger() {
+    alive_.reset();
+    // What was posted is written before the ledger goes (its reports are dropped).
+    if (inFlight_ > 0 && writer_ != nullptr)
+        writer_->drain();
+}
+
+void ForwardLedger::writeOn(FileWriter& writer, std::function<void(bool ok, const QString& error)> written) {
+    writer_ = &writer;
+    report_ = std::move(written);
+    writerSide_ = std::make_shared<WriterSide>(WriterSide{diskBytes_});
+}
+
+bool ForwardLedger::upToDate() const {
+    if (inFlight_ > 0)
+        return keys_ == posted_;
+    return diskWhole_ && keys_ == diskKeys_;
 }
 
 std::optional<QList<CardMessageKey>> ForwardLedger::parse(const QByteArray& bytes) {
@@ -116,7 +148,7 @@ bool ForwardLedger::record(const QList<CardMessageKey>& examined, QString* error
     if (next.size() > kRemembered)
         next.resize(kRemembered);
     keys_ = std::move(next);
-    if (diskWhole_ && keys_ == diskKeys_)
+    if (upToDate())
         return true;
     return write(error);
 }
@@ -131,19 +163,34 @@ bool ForwardLedger::add(const CardMessageKey& key, QString* error) {
 }
 
 bool ForwardLedger::writeAgain(QString* error) {
-    if (diskWhole_ && keys_ == diskKeys_)
+    if (upToDate())
         return true;
     return write(error);
 }
 
 bool ForwardLedger::write(QString* error) {
-    QJsonArray messages;
-    for (const CardMessageKey& k : std::as_const(keys_))
-        messages.append(k.text());
-    const QJsonObject o{{QStringLiteral("format"), kFormat},
-                        {QStringLiteral("count"), static_cast<int>(messages.size())},
-                        {QStringLiteral("messages"), messages}};
-    const QByteArray bytes = QJsonDocument(o).toJson(QJsonDocument::Compact);
+    if (writer_ != nullptr) {
+        // Each change is one job; the writer runs them in order, each making the file before it the
+        // previous generation, so the file and its previous generation stay in step.
+        ++inFlight_;
+        posted_ = keys_;
+        FileSaver& saver = saver_;
+        writer_->post(alive_, [this, &saver, side = writerSide_, keys = keys_, path = path_,
+                               previousPath = previousPath()]() -> FileWriter::Report {
+            const QByteArray bytes = bytesOf(keys);
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            FileSaver::Result r{true, {}};
+            if (!side->diskBytes.isEmpty())
+                r = saver.save(previousPath, side->diskBytes);
+            if (r.ok)
+                r = saver.save(path, bytes);
+            if (r.ok)
+                side->diskBytes = bytes;
+            return [this, r, keys, bytes] { written(r.ok, r.error, keys, bytes); };
+        });
+        return true;
+    }
+    const QByteArray bytes = bytesOf(keys_);
     QDir().mkpath(QFileInfo(path_).absolutePath());
     // The generation on disk first becomes the previous one, so that a file damaged later still has
     // a whole one beside it.
@@ -168,4 +215,19 @@ bool ForwardLedger::write(QString* error) {
     diskBytes_ = bytes;
     diskWhole_ = true;
     return true;
+}
+
+void ForwardLedger::written(bool ok, const QString& error, const QList<CardMessageKey>& keys, const QByteArray& bytes) {
+    --inFlight_;
+    if (ok) {
+        pending_ = false;
+        diskKeys_ = keys;
+        diskBytes_ = bytes;
+        diskWhole_ = true;
+    } else {
+        // The owner tries again on its schedule (writeAgain()).
+        pending_ = true;
+    }
+    if (report_)
+        report_(ok, error);
 }

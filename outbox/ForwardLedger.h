@@ -6,7 +6,11 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+#include <memory>
+
 class FileSaver;
+class FileWriter;
 
 // Which card messages the new-message check has examined, kept in a small file beside the outbox
 // and rewritten atomically whenever it changes, so that a page that reaches the card while the
@@ -32,6 +36,18 @@ public:
 
     explicit ForwardLedger(QString path);
     ForwardLedger(QString path, FileSaver& saver);
+    // Waits for a write in flight, which uses the saver.
+    ~ForwardLedger();
+    ForwardLedger(const ForwardLedger&) = delete;
+    ForwardLedger& operator=(const ForwardLedger&) = delete;
+
+    // From now on the file is written on `writer`'s thread: record(), add() and writeAgain() only
+    // post the bytes, and the file counts as on disk (recordedOnDisk()) when the writer reports;
+    // `written` is then told, on this thread, whether it succeeded. A change made while a write is
+    // in flight is written after it.
+    void writeOn(FileWriter& writer, std::function<void(bool ok, const QString& error)> written);
+    // A write is in flight on the writer.
+    bool writing() const { return inFlight_ > 0; }
 
     // Reads the file, or its previous generation when the file is damaged. A link, a FIFO or a
     // folder where either belongs is moved aside (PATH.damaged) and neither read nor followed.
@@ -46,7 +62,8 @@ public:
 
     // The messages on the card as just examined come first among the ones remembered; the file is
     // written when that changes them. False with the reason when it cannot be written: the ledger
-    // then waits to be written (writePending()), and writePending() tries again.
+    // then waits to be written (writePending()), and writeAgain() tries again. Written on a
+    // writer's thread, a failure is told to the writer's report instead.
     bool record(const QList<CardMessageKey>& examined, QString* error);
     // One message is examined (its mail is in the outbox): it comes first, and the file is written.
     bool add(const CardMessageKey& key, QString* error);
@@ -63,6 +80,8 @@ private:
     enum class Read { Missing, Damaged, Read };
     Read readFile(const QString& path, QList<CardMessageKey>& keys, QByteArray& bytes);
     bool write(QString* error);
+    bool upToDate() const;
+    void written(bool ok, const QString& error, const QList<CardMessageKey>& keys, const QByteArray& bytes);
 
     QString path_;
     FileSaver& saver_;
@@ -72,4 +91,15 @@ private:
     bool diskWhole_ = false;         // the file on disk is diskBytes_
     bool pending_ = false;           // the last write failed
     QString damage_;
+    FileWriter* writer_ = nullptr;
+    std::function<void(bool, const QString&)> report_;
+    int inFlight_ = 0;               // writes posted that have not reported
+    QList<CardMessageKey> posted_;   // what the last write posted says
+    // The file on disk as the writer's thread knows it (the next write's previous generation);
+    // touched only there once the first write is posted.
+    struct WriterSide {
+        QByteArray diskBytes;
+    };
+    std::shared_ptr<WriterSide> writerSide_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0); // the writer's reports come only while it lives
 };

@@ -8,6 +8,10 @@
 #include "support/ScriptedSmtpServer.h"
 #include "support/SystemDecoder.h"
 
+#include <atomic>
+#include <thread>
+#include <QCoreApplication>
+#include <QThread>
 #include <QByteArray>
 #include <QDir>
 #include <QEventLoop>
@@ -77,17 +81,35 @@ template <typename Predicate> bool runUntil(Predicate done, int ms = 20000) {
 
 // The system's saver, failing as a full disk does while `failing` is set, for the paths that contain
 // `only` (all when empty): a save leaves the old file whole, a remove or a move leaves the entry.
+// Used from the file writer's thread too: what a test switches while a write may be in flight is
+// atomic (`only` is set before the writes it concerns).
 struct FailingSaver final : FileSaver {
-    bool failing = false;
+    std::atomic<bool> failing = false;
     QString only;
-    int refused = 0;
+    std::atomic<int> refused = 0;
     bool fails(const QString& path) {
         if (!failing || (!only.isEmpty() && !path.contains(only)))
             return false;
         ++refused;
         return true;
     }
+    // The ledger's saves: how many, how many ran on the window thread; while `holdLedger` is set
+    // they wait (heldLedger counts the ones that waited).
+    std::atomic<int> ledgerSaves = 0;
+    std::atomic<int> ledgerSavesOnWindowThread = 0;
+    std::atomic<bool> holdLedger = false;
+    std::atomic<int> heldLedger = 0;
     Result save(const QString& path, const QByteArray& bytes) override {
+        if (path.contains(MailForwarder::kLedgerFileName)) {
+            ++ledgerSaves;
+            if (QThread::currentThread() == QCoreApplication::instance()->thread())
+                ++ledgerSavesOnWindowThread;
+            if (holdLedger) {
+                ++heldLedger;
+                while (holdLedger)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
         if (fails(path))
             return {false, QStringLiteral("No space left on device")};
         return FileSaver::system().save(path, bytes);
@@ -120,13 +142,13 @@ struct ForwarderRig {
     QString outboxFolder() const { return QDir(dir.path()).filePath(QStringLiteral("outbox")); }
     QString log() const { return QString::fromUtf8(readFile(outboxFolder(), QStringLiteral("mail.log"))); }
     FakeClock clock{QDateTime(QDate(2026, 12, 20), QTime(10, 30, 0))};
+    // Before the forwarder, which may still be writing through it when it goes.
+    FailingSaver saver;
     std::unique_ptr<MailForwarder> forwarder;
 
     void addressBook(const QByteArray& fileBytes) {
         writeFile(dir.path(), QStringLiteral("address.dat"), fileBytes);
     }
-
-    FailingSaver saver;
 
     MailForwarder& start(quint16 port, SmtpLimits limits = {}) {
         forwarder = std::make_unique<MailForwarder>(MailSettings{server, mailAddress, signature, retryHours},

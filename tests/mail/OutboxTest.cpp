@@ -9,6 +9,7 @@
 #include "store/MessageRecord.h"
 
 #include <QDirIterator>
+#include <QTimer>
 
 #include <sys/mount.h>
 
@@ -337,6 +338,7 @@ TEST(Outbox, NothingIsSentTwiceOrLostWhenAWriteFailsAndTheProgramIsKilled) {
         const MessageRecord old = cardMessage(1, u"&1&old"_s);
         const MessageRecord page = cardMessage(2, u"&2&new"_s);
         rig.start(server.port()).cardAtStart(std::vector{old});
+        ASSERT_TRUE(rig.waitIdle()) << c.name; // the first reading is on disk before the disk fails
         rig.saver.only = c.failingPath;
         if (c.duringData) {
             // The mail is on disk; its next write is the mark before its text.
@@ -437,6 +439,32 @@ TEST(Outbox, AFullDiskDelaysTheMailAndLosesNothingAcrossAKill) {
     ASSERT_TRUE(rig.after(std::chrono::minutes(1), server));
     EXPECT_EQ(deliveredPages(server), std::vector{pageHeaderOf(m)});
     rig.forwarder.reset();
+}
+
+// A check that finds a page does not wait for the ledger's saves: they run on the file writer's
+// thread while the event loop goes on, and the mail goes out only once they are on disk.
+TEST(Outbox, TheLedgerIsWrittenOffTheWindowThreadAndTheMailWaitsForIt) {
+    ScriptedSmtpServer server({kHappy});
+    OutboxRig rig;
+    const MessageRecord old = cardMessage(1, u"&1&old"_s);
+    const MessageRecord m = cardMessage(2, u"&2&new"_s);
+    rig.start(server.port()).cardAtStart(std::vector{old});
+    ASSERT_TRUE(rig.settle(server));
+    rig.saver.holdLedger = true;
+    rig.forwarder->forwardNewMessage(m);
+    rig.forwarder->cardExamined(std::vector{m, old});
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(1);
+    ASSERT_TRUE(mailtest::runUntil([&] { return ticks >= 20 && rig.saver.heldLedger > 0; }, 5000));
+    EXPECT_FALSE(rig.forwarder->idle());
+    EXPECT_EQ(server.connectionCount(), 0); // its page is not in the ledger on disk yet
+    rig.saver.holdLedger = false;
+    ASSERT_TRUE(rig.settle(server));
+    EXPECT_EQ(deliveredPages(server), std::vector{pageHeaderOf(m)});
+    EXPECT_GT(rig.saver.ledgerSaves, 0);
+    EXPECT_EQ(rig.saver.ledgerSavesOnWindowThread, 0);
 }
 
 } // namespace
