@@ -1,57 +1,17 @@
-#include "EditorTestKit.h"
-#include "PromptRecorder.h"
-#include "channels/ChannelTree.h"
-#include "channels/Favorites.h"
-#include "editors/frmIndex.h"
+#include "PairEditorRigs.h"
 
 #include <QImage>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QPushButton>
+#include <QPointer>
 #include <QScrollBar>
-#include <QTemporaryDir>
-#include <QTreeWidget>
 
 using namespace Qt::StringLiterals;
 using namespace editortest;
 
+// What the favourites editor does of its own; what it shares with the address book editor is in
+// PairListEditorTest.
 namespace {
 
-// The favourites editor over index.dat in a folder of its own, beside a channel tree.
-struct IndexRig {
-    QTemporaryDir dir;
-    QString path = dir.filePath(u"index.dat"_s);
-    FavoritesTable favorites;
-    QTreeWidget tree;
-    PromptRecorder prompts;
-    frmIndex* window = nullptr;
-
-    void file(const QString& text) { writeBytes(path, sjis(text)); }
-    QByteArray file() const { return readBytes(path); }
-
-    void open() {
-        channeltree::BuildChannelTree(tree, favorites, path);
-        window = new frmIndex(favorites, tree, path, prompts);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    }
-    ~IndexRig() { delete window; }
-
-    bool browsing() const { return showsBrowsingButtons(*window); }
-    bool entering() const {
-        return showsEnteringButtons(*window) && window->NewChannel->isEnabled() &&
-               window->NewIndex->isEnabled();
-    }
-    void add(const QString& name, const QString& keyword) {
-        click(window->AddButton);
-        type(window->NewChannel, name);
-        type(window->NewIndex, keyword);
-        click(window->SaveButton);
-    }
-};
-
-const QString kTwo = u"2\r\n\"天気予報\"\r\n\"天気\"\r\n\"ﾆｭｰｽ\"\r\n\"速報\"\r\n"_s;
+const QString kTwo = pairFile(IndexRig::sample());
 
 QString blanks(int n) {
     return QString(n, u' ');
@@ -81,39 +41,6 @@ TEST(FavoritesEditor, OpensWithTheRowsOfTheFilePaddedByShiftJisBytes) {
         for (int y = row.top(); y <= row.bottom(); ++y)
             drawn += shown.pixel(x, y) != background;
     EXPECT_EQ(drawn, 0);
-}
-
-TEST(FavoritesEditor, OpeningWithoutAFileCreatesItWithTheQuotedZero) {
-    IndexRig rig;
-    rig.window = new frmIndex(rig.favorites, rig.tree, rig.path, rig.prompts);
-    EXPECT_EQ(rig.file(), "\"0\"\r\n");
-    EXPECT_EQ(rig.window->IndexList->count(), 0);
-}
-
-TEST(FavoritesEditor, AddSavesTheNewPairAtTheEndAndEmptiesTheBoxes) {
-    IndexRig rig;
-    rig.file(kTwo);
-    rig.open();
-    click(rig.window->AddButton);
-    EXPECT_TRUE(rig.entering());
-    EXPECT_EQ(rig.window->EditMode, u"NEW");
-    type(rig.window->NewChannel, u"天気"_s);
-    type(rig.window->NewIndex, u"天気予報"_s);
-    click(rig.window->SaveButton);
-
-    EXPECT_EQ(
-        rig.file(),
-        sjis(u"3\r\n\"天気予報\"\r\n\"天気\"\r\n\"ﾆｭｰｽ\"\r\n\"速報\"\r\n\"天気\"\r\n\"天気予報\"\r\n"_s));
-    // A saved row is padded by characters.
-    EXPECT_EQ(rows(rig.window->IndexList).last(),
-              QString(u"天気"_s + blanks(19) + u"天気予報"_s + blanks(36)));
-    EXPECT_TRUE(rig.window->NewChannel->text().isEmpty());
-    EXPECT_TRUE(rig.window->NewIndex->text().isEmpty());
-    EXPECT_TRUE(rig.browsing());
-    EXPECT_FALSE(rig.window->NewChannel->isEnabled());
-    EXPECT_TRUE(rig.window->EditMode.isEmpty());
-    EXPECT_EQ(rig.favorites.FavoriteCount, 3);
-    EXPECT_TRUE(rig.prompts.shown.empty());
 }
 
 // A keyword already in the list is not saved, silently; the boxes keep what was typed.
@@ -151,45 +78,6 @@ TEST(FavoritesEditor, AKeywordAlreadyInTheListIsNotSaved) {
     }
 }
 
-TEST(FavoritesEditor, EditAndDeleteWithNoRowSelectedDoNothing) {
-    IndexRig rig;
-    rig.file(kTwo);
-    rig.open();
-    click(rig.window->EditButton);
-    EXPECT_TRUE(rig.browsing());
-    EXPECT_TRUE(rig.window->NewChannel->text().isEmpty());
-    click(rig.window->DeleteButton);
-    EXPECT_EQ(rig.window->IndexList->count(), 2);
-    EXPECT_EQ(rig.file(), sjis(kTwo));
-}
-
-// 追加, ｷｬﾝｾﾙ, then 編集 (by a double-click) and 保存 with a new keyword: the row is replaced in
-// place. The boxes get the whole name, however long, and the name keeps its blank.
-TEST(FavoritesEditor, EditReplacesTheSelectedRowWithTheWholePair) {
-    IndexRig rig;
-    rig.file(u"2\r\n\"山田 太郎さんの連絡\"\r\n\"山田\"\r\n\"ﾆｭｰｽ\"\r\n\"速報\"\r\n"_s);
-    rig.open();
-    click(rig.window->AddButton);
-    click(rig.window->CancelButton);
-    EXPECT_TRUE(rig.browsing());
-    EXPECT_FALSE(rig.window->NewChannel->isEnabled());
-
-    doubleClickRow(rig.window->IndexList, 0);
-    ASSERT_TRUE(rig.entering());
-    EXPECT_TRUE(rig.window->EditMode.isEmpty());
-    EXPECT_EQ(rig.window->NewChannel->text(), u"山田 太郎さんの連絡");
-    EXPECT_EQ(rig.window->NewIndex->text(), u"山田");
-    type(rig.window->NewIndex, u"山田太郎"_s);
-    click(rig.window->SaveButton);
-
-    EXPECT_EQ(rig.file(),
-              sjis(u"2\r\n\"山田 太郎さんの連絡\"\r\n\"山田太郎\"\r\n\"ﾆｭｰｽ\"\r\n\"速報\"\r\n"_s));
-    EXPECT_EQ(rig.window->IndexList->count(), 2);
-    EXPECT_EQ(rows(rig.window->IndexList).first(),
-              QString(u"山田 太郎さんの連絡"_s + blanks(11) + u"山田太郎"_s + blanks(36)));
-    EXPECT_EQ(rig.favorites.Favorites.front(), (Favorite{u"山田 太郎さんの連絡"_s, u"山田太郎"_s}));
-}
-
 // Longer than the columns: stored whole, the row runs longer with one blank after the name. Blanks
 // around the box texts are dropped in the file only.
 TEST(FavoritesEditor, SavesNamesAndKeywordsOfAnyLengthWhole) {
@@ -202,7 +90,9 @@ TEST(FavoritesEditor, SavesNamesAndKeywordsOfAnyLengthWhole) {
     EXPECT_EQ(rows(rig.window->IndexList), QStringList{name + u' ' + keyword});
 }
 
-TEST(FavoritesEditor, DeletingTheOnlyFavouriteLeavesABareZeroAndAnEmptyTreeAfterClose) {
+// Every write of index.dat, a deletion's too, empties the boxes (the address book editor's
+// deletion leaves them).
+TEST(FavoritesEditor, DeletingTheOnlyFavouriteEmptiesTheBoxesAndLeavesAnEmptyTreeAfterClose) {
     IndexRig rig;
     rig.file(u"1\r\n\"天気\"\r\n\"天気予報\"\r\n"_s);
     rig.open();
@@ -210,10 +100,8 @@ TEST(FavoritesEditor, DeletingTheOnlyFavouriteLeavesABareZeroAndAnEmptyTreeAfter
     rig.window->NewChannel->setText(u"残り"_s);
     clickRow(rig.window->IndexList, 0);
     click(rig.window->DeleteButton);
-    EXPECT_EQ(rig.file(), "0\r\n");
-    EXPECT_EQ(rig.window->IndexList->count(), 0);
-    EXPECT_TRUE(rig.window->NewChannel->text().isEmpty()); // the save empties the boxes
-    EXPECT_EQ(rig.favorites.FavoriteCount, 0);
+    ASSERT_EQ(rig.file(), "0\r\n");
+    EXPECT_TRUE(rig.window->NewChannel->text().isEmpty());
 
     QPointer<frmIndex> window = rig.window;
     click(rig.window->QuitButton);
@@ -234,77 +122,6 @@ TEST(FavoritesEditor, CloseRebuildsTheTreeWithTheSavedFavourites) {
     EXPECT_EQ(channeltree::nodeCaption(node), u"天気");
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }));
     rig.window = nullptr;
-}
-
-// What cannot reach index.dat as typed is refused with a message naming it; the window stays
-// entering with the boxes as typed, and the file and the list stay as they were.
-TEST(FavoritesEditor, RefusesACharacterTheFileCannotHold) {
-    struct Case {
-        const char* name;
-        QString keyword;
-        bool pasted;
-        QString named;
-    };
-    const Case cases[] = {
-        {"accented letter", u"café"_s, false, u"「é」(U+00E9)"_s},
-        {"character beyond U+FFFF", u"晴れ😀"_s, true, u"「😀」(U+1F600)"_s},
-        {"double quote", u"a\"b"_s, false, u"「\"」"_s},
-    };
-    for (const Case& c : cases) {
-        IndexRig rig;
-        rig.file(kTwo);
-        rig.open();
-        click(rig.window->AddButton);
-        type(rig.window->NewChannel, u"新"_s);
-        if (c.pasted) {
-            type(rig.window->NewIndex, QString());
-            paste(rig.window->NewIndex, c.keyword);
-        } else {
-            type(rig.window->NewIndex, c.keyword);
-        }
-        ASSERT_EQ(rig.window->NewIndex->text(), c.keyword) << c.name;
-        click(rig.window->SaveButton);
-        ASSERT_EQ(rig.prompts.shown.size(), 1u) << c.name;
-        EXPECT_TRUE(rig.prompts.shown[0].text.contains(c.named))
-            << c.name << " " << qPrintable(rig.prompts.shown[0].text);
-        EXPECT_TRUE(rig.prompts.shown[0].text.contains(u"index.dat")) << c.name;
-        EXPECT_EQ(rig.prompts.shown[0].caption, u"Vorlix") << c.name;
-        EXPECT_EQ(rig.file(), sjis(kTwo)) << c.name;
-        EXPECT_EQ(rig.window->IndexList->count(), 2) << c.name;
-        EXPECT_TRUE(rig.entering()) << c.name;
-        EXPECT_EQ(rig.window->NewIndex->text(), c.keyword) << c.name;
-    }
-}
-
-TEST(FavoritesEditor, ASaveIntoAReadOnlyFolderKeepsTheOldFileAndTheWindow) {
-    IndexRig rig;
-    rig.file(kTwo);
-    rig.open();
-    click(rig.window->AddButton);
-    type(rig.window->NewChannel, u"天気"_s);
-    type(rig.window->NewIndex, u"天気予報"_s);
-    {
-        UnwritableFolder readOnly(rig.dir.path());
-        click(rig.window->SaveButton);
-    }
-    ASSERT_EQ(rig.prompts.shown.size(), 1u);
-    EXPECT_TRUE(rig.prompts.shown[0].text.startsWith(u"index.dat に保存できませんでした。"));
-    EXPECT_EQ(rig.file(), sjis(kTwo));
-    EXPECT_EQ(QDir(rig.dir.path()).entryList(QDir::Files), QStringList{u"index.dat"_s});
-    EXPECT_EQ(rig.window->IndexList->count(), 2);
-    EXPECT_TRUE(rig.entering());
-    EXPECT_EQ(rig.window->NewIndex->text(), u"天気予報");
-
-    // Deleting fails the same way and keeps the row.
-    click(rig.window->CancelButton);
-    clickRow(rig.window->IndexList, 1);
-    {
-        UnwritableFolder readOnly(rig.dir.path());
-        click(rig.window->DeleteButton);
-    }
-    EXPECT_EQ(rig.prompts.shown.size(), 2u);
-    EXPECT_EQ(rig.window->IndexList->count(), 2);
-    EXPECT_EQ(rig.file(), sjis(kTwo));
 }
 
 } // namespace
