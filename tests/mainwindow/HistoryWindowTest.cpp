@@ -1,5 +1,6 @@
 #include "MainWindowRig.h"
 #include "NoticeRecorder.h"
+#include "../history/HistoryFixtures.h"
 #include "history/History.h"
 #include "history/HistoryArchive.h"
 #include "history/HistoryResults.h"
@@ -28,18 +29,9 @@
 
 namespace {
 
+// A page as a reading gives it; read unless the case says otherwise.
 MessageRecord page(qint32 number, const QString& text, QDateTime at, quint8 state = MessageState::Read, char call = 'A') {
-    MessageRecord r;
-    r.MessageNumber = number;
-    r.State = state;
-    r.CallType = static_cast<quint8>(call);
-    r.Year = static_cast<quint8>(at.date().year() - 1996);
-    r.Month = static_cast<quint8>(at.date().month());
-    r.Day = static_cast<quint8>(at.date().day());
-    r.Hour = static_cast<quint8>(at.time().hour());
-    r.Minute = static_cast<quint8>(at.time().minute());
-    r.Text = text.leftJustified(MessageRecord::kTextLength, u' ');
-    return r;
+    return cardPage(number, text, at, state, call);
 }
 
 // The history window over an archive of `extra` filler pages and three pages worth searching for.
