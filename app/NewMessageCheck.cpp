@@ -1,11 +1,11 @@
 #include "app/NewMessageCheck.h"
 
-#include "mail/MessageForwarder.h"
-#include "settings/Settings.h"
 #include "card/CardCommandQueue.h"
+#include "mail/MessageForwarder.h"
 #include "platform/Clock.h"
 #include "platform/Logging.h"
 #include "platform/Sound.h"
+#include "settings/Settings.h"
 #include "store/MessageStore.h"
 
 #include <QTimer>

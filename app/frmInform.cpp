@@ -1,7 +1,7 @@
 #include "app/frmInform.h"
 
-#include "ui/Colors.h"
 #include "ui/AccessibleWidgets.h"
+#include "ui/Colors.h"
 #include "ui/Fonts.h"
 #include "ui/Pictures.h"
 #include "ui/Twips.h"

@@ -4,11 +4,11 @@
 #include "FullSimCard.h"
 #include "Settle.h"
 #include "app/ProgramLifecycle.h"
-#include "settings/Settings.h"
 #include "channels/Channels.h"
+#include "channels/MessageList.h"
 #include "mainwindow/frmMain.h"
 #include "platform/InstanceLock.h"
-#include "channels/MessageList.h"
+#include "settings/Settings.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -27,11 +27,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fcntl.h>
 #include <map>
 #include <memory>
-#include <vector>
-#include <fcntl.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 

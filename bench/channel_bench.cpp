@@ -13,9 +13,9 @@
 #include "MainWindowStation.h"
 #include "Settle.h"
 #include "card/CardConnection.h"
-#include "platform/SystemCardDevice.h"
 #include "cardsim/SimCard.h"
 #include "channels/ChannelTree.h"
+#include "platform/SystemCardDevice.h"
 
 #include <optional>
 

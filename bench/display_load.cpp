@@ -4,13 +4,13 @@
 // CPU time over those seconds; bench/display_cpu.sh runs both under Xvfb and compares them.
 #include "SimCardRig.h"
 #include "app/ProgramLifecycle.h"
-#include "settings/Settings.h"
 #include "channels/Channels.h"
+#include "channels/MessageList.h"
 #include "displays/DisplayWindow.h"
 #include "displays/DisplayWindows.h"
 #include "mainwindow/frmMain.h"
 #include "platform/InstanceLock.h"
-#include "channels/MessageList.h"
+#include "settings/Settings.h"
 
 #include <QAction>
 #include <QApplication>

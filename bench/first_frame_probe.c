@@ -8,6 +8,7 @@
  * program rest IDLE_MS milliseconds, reads its peak resident size (VmHWM), ends it with SIGTERM and
  * prints one line: "FIRST_FRAME_MS MAPPED_MS PEAK_KB". Fails when no such frame comes in 60 s. */
 #define _GNU_SOURCE
+#include <poll.h>
 #include <signal.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -16,7 +17,6 @@
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
-#include <poll.h>
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
 

@@ -14,8 +14,8 @@
 #include "viewer/LinkActivation.h"
 
 #include <QApplication>
-#include <QListView>
 #include <QElapsedTimer>
+#include <QListView>
 
 namespace {
 

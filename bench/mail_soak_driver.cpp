@@ -12,16 +12,16 @@
 #include "FolderVolumeLabels.h"
 #include "NoSound.h"
 #include "app/NewMessageCheck.h"
-#include "settings/Settings.h"
 #include "card/CardCommandQueue.h"
 #include "card/CardConnection.h"
-#include "platform/SystemCardDevice.h"
 #include "mail/MailForwarder.h"
 #include "platform/Clock.h"
 #include "platform/FileSaver.h"
 #include "platform/Notices.h"
 #include "platform/ProgramEnd.h"
 #include "platform/Prompts.h"
+#include "platform/SystemCardDevice.h"
+#include "settings/Settings.h"
 #include "store/MessageStore.h"
 
 #include <QCoreApplication>

@@ -3,8 +3,8 @@
 #include <QtGlobal>
 #include <array>
 #include <bit>
-#include <cstddef>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 

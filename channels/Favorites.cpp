@@ -2,9 +2,9 @@
 
 #include "channels/ChannelNodes.h"
 #include "platform/DataFile.h"
+#include "text/AtomicSaver.h"
 #include "text/Blanks.h"
 #include "text/Cp932.h"
-#include "text/AtomicSaver.h"
 #include "text/QuotedFieldReader.h"
 
 #include <QSet>

@@ -1,11 +1,11 @@
 #include "channels/MessageList.h"
 
 #include "card/CardCommandQueue.h"
-#include "channels/Channels.h"
-#include "platform/Prompts.h"
 #include "channels/BusyIndicator.h"
+#include "channels/Channels.h"
 #include "channels/MessageDisplay.h"
 #include "channels/MessageListView.h"
+#include "platform/Prompts.h"
 #include "store/MessageStore.h"
 #include "text/Blanks.h"
 

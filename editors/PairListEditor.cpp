@@ -2,8 +2,8 @@
 
 #include "editors/EditorControls.h"
 #include "editors/EditorRows.h"
-#include "text/Blanks.h"
 #include "text/AtomicSaver.h"
+#include "text/Blanks.h"
 #include "ui/Colors.h"
 #include "ui/Twips.h"
 

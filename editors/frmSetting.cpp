@@ -1,9 +1,9 @@
 #include "editors/frmSetting.h"
 
-#include "settings/Settings.h"
 #include "editors/EditorControls.h"
 #include "editors/UpDown.h"
 #include "editors/WholeNumber.h"
+#include "settings/Settings.h"
 #include "ui/Colors.h"
 #include "ui/Fonts.h"
 #include "ui/Twips.h"

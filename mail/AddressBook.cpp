@@ -1,9 +1,9 @@
 #include "mail/AddressBook.h"
 
 #include "platform/DataFile.h"
+#include "text/AtomicSaver.h"
 #include "text/Blanks.h"
 #include "text/Cp932.h"
-#include "text/AtomicSaver.h"
 #include "text/QuotedFieldReader.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "mail/MailComposer.h"
 
 #include "mail/MailText.h"
-#include "text/Iso2022Jp.h"
 #include "platform/Clock.h"
+#include "text/Iso2022Jp.h"
 
 #include <QDir>
 #include <QUuid>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "outbox/CardMessageKey.h"
 #include "mail/MailSettings.h"
+#include "outbox/CardMessageKey.h"
 #include "platform/DataFile.h"
 
 #include <QByteArray>

@@ -1,8 +1,8 @@
 #include "mail/MailText.h"
 
 #include "platform/DataFile.h"
-#include "text/Cp932.h"
 #include "platform/UtcOffset.h"
+#include "text/Cp932.h"
 #include "text/FullWidth.h"
 
 #include <QDateTime>

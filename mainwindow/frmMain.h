@@ -1,8 +1,8 @@
 #pragma once
 
-#include "settings/Settings.h"
 #include "mainwindow/MainLayout.h"
 #include "mainwindow/frmMainControls.h"
+#include "settings/Settings.h"
 
 #include <QMainWindow>
 #include <QPointer>

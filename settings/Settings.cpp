@@ -1,8 +1,8 @@
 #include "settings/Settings.h"
 
 #include <QSettings>
-#include <QSysInfo>
 #include <QStringList>
+#include <QSysInfo>
 #include <algorithm>
 #include <charconv>
 #include <cmath>

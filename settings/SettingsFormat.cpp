@@ -6,8 +6,8 @@
 
 #include <QFileDevice>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QIODevice>
+#include <QStandardPaths>
 #include <QStringList>
 
 namespace {

@@ -12,8 +12,8 @@
 // card or the text refuses, 2 for arguments that are not understood.
 
 #include "cardsim/SimCard.h"
-#include "platform/DataFile.h"
 #include "platform/Clock.h"
+#include "platform/DataFile.h"
 #include "platform/NativePath.h"
 #include "store/CardFile.h"
 #include "store/MessageListLine.h"

@@ -5,12 +5,12 @@
 #include "CardObjects.h"
 #include "FakeClock.h"
 #include "SimCardRig.h"
-#include "mail/MessageForwarder.h"
 #include "app/NewMessageCheck.h"
-#include "settings/Settings.h"
 #include "cardsim/RequestLog.h"
 #include "cardsim/SimCard.h"
+#include "mail/MessageForwarder.h"
 #include "platform/Sound.h"
+#include "settings/Settings.h"
 #include "text/Cp932.h"
 
 #include <QPointer>

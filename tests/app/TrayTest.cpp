@@ -11,12 +11,12 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
-#include <QMutex>
-#include <QThread>
 #include <QListWidget>
+#include <QMutex>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {

@@ -1,10 +1,10 @@
-#include "FakeClock.h"
 #include "card/CardConnection.h"
+#include "FakeClock.h"
 #include "platform/CardDevice.h"
 
-#include <gtest/gtest.h>
 #include <cstdio>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>

@@ -1,9 +1,9 @@
 #include "SimCardRig.h"
-#include "settings/Settings.h"
 #include "channels/Channels.h"
 #include "displays/ExternalDisplays.h"
 #include "displays/PanelLayout.h"
 #include "displays/ScrollBoard.h"
+#include "settings/Settings.h"
 #include "viewer/TextMetrics.h"
 
 #include <QSettings>

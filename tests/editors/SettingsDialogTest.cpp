@@ -1,9 +1,9 @@
 #include "EditorTestKit.h"
 #include "PromptRecorder.h"
-#include "settings/Settings.h"
 #include "editors/UpDown.h"
 #include "editors/frmSetting.h"
 #include "editors/frmSign.h"
+#include "settings/Settings.h"
 
 #include <QCheckBox>
 #include <QComboBox>

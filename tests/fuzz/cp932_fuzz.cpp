@@ -2,8 +2,8 @@
 // silently.
 
 #include "FuzzCheck.h"
-#include "text/Cp932.h"
 #include "text/AtomicSaver.h"
+#include "text/Cp932.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>

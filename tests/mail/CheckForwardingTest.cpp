@@ -5,9 +5,9 @@
 
 #include "SimCardRig.h"
 #include "app/NewMessageCheck.h"
-#include "settings/Settings.h"
 #include "cardsim/SimCard.h"
 #include "platform/Sound.h"
+#include "settings/Settings.h"
 
 #include <QSettings>
 

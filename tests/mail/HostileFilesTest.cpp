@@ -6,10 +6,10 @@
 
 #include "channels/Favorites.h"
 #include "mail/AddressBook.h"
-#include "outbox/ForwardLedger.h"
 #include "mail/MailComposer.h"
 #include "mail/MailText.h"
 #include "mail/Outbox.h"
+#include "outbox/ForwardLedger.h"
 #include "settings/SettingsFormat.h"
 #include "store/MessageRecord.h"
 

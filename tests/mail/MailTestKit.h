@@ -8,18 +8,18 @@
 #include "support/ScriptedSmtpServer.h"
 #include "support/SystemDecoder.h"
 
-#include <atomic>
-#include <thread>
-#include <QCoreApplication>
-#include <QThread>
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QRegularExpression>
 #include <QString>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
+#include <atomic>
+#include <thread>
 
 #include <memory>
 #include <optional>

@@ -3,9 +3,9 @@
 // clock; the server is a real one on loopback.
 #include "MailTestKit.h"
 
-#include "outbox/ForwardLedger.h"
 #include "mail/MailComposer.h"
 #include "mail/Outbox.h"
+#include "outbox/ForwardLedger.h"
 #include "store/MessageRecord.h"
 
 #include <QDirIterator>

@@ -1,6 +1,6 @@
+#include "../history/HistoryFixtures.h"
 #include "MainWindowRig.h"
 #include "NoticeRecorder.h"
-#include "../history/HistoryFixtures.h"
 #include "history/History.h"
 #include "history/HistoryArchive.h"
 #include "history/HistoryResults.h"

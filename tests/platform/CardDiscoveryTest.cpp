@@ -5,9 +5,9 @@
 #include "SimCardRig.h"
 #include "card/CardCommandQueue.h"
 #include "card/CardConnection.h"
-#include "platform/SystemCardDevice.h"
 #include "cardsim/SimCard.h"
 #include "platform/CardFolderChooser.h"
+#include "platform/SystemCardDevice.h"
 #include "platform/VolumeLabels.h"
 #include "store/MessageStore.h"
 

@@ -1,7 +1,7 @@
 // The watch on a simulated card's memory: pages are reported as they come, a burst as one report or
 // a few, and the program's own commands not at all.
-#include "cardsim/SimCard.h"
 #include "platform/CardMemoryWatch.h"
+#include "cardsim/SimCard.h"
 
 #include <QDir>
 #include <QSignalSpy>

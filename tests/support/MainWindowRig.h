@@ -1,16 +1,16 @@
 #pragma once
 
 #include "SimCardRig.h"
-#include "mail/MessageForwarder.h"
 #include "app/NewMessageCheck.h"
 #include "app/ProgramLifecycle.h"
-#include "settings/Settings.h"
 #include "app/frmInform.h"
 #include "channels/Channels.h"
+#include "channels/MessageList.h"
+#include "mail/MessageForwarder.h"
 #include "mainwindow/frmMain.h"
 #include "platform/InstanceLock.h"
 #include "platform/Sound.h"
-#include "channels/MessageList.h"
+#include "settings/Settings.h"
 
 #include <QSettings>
 #include <QStringList>

@@ -1,6 +1,6 @@
+#include "text/Iso2022Jp.h"
 #include "support/SystemDecoder.h"
 #include "text/Cp932.h"
-#include "text/Iso2022Jp.h"
 
 #include <QString>
 

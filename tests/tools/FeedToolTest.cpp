@@ -9,10 +9,10 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
-#include <QTimeZone>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimeZone>
 #include <gtest/gtest.h>
 
 namespace {
