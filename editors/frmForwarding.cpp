@@ -4,6 +4,7 @@
 #include "platform/Prompts.h"
 #include "platform/SecretStore.h"
 #include "push/PushTargets.h"
+#include "push/UrlSecret.h"
 #include "push/WebhookPresets.h"
 
 #include <QCheckBox>
@@ -26,6 +27,12 @@
 namespace {
 
 const QString kCaption = QStringLiteral("転送設定");
+const QString kTokenCaption = QStringLiteral("トークン");
+const QString kUrlSecretCaption = QStringLiteral("URL の秘密");
+const QString kNoUrlSecret =
+    QStringLiteral("URL の {secret} に入れる秘密がありません。「URL の秘密」に入れてください。");
+const QString kSecretMoved =
+    QStringLiteral("URL の秘密の部分は「URL の秘密」としてキーリングに保存し、URL には {secret} と書きます。");
 
 QString headersText(const WebhookTarget& t) {
     QStringList lines;
@@ -113,6 +120,12 @@ void frmForwarding::buildControls() {
     presetRow->addWidget(cboPreset, 1);
     presetRow->addWidget(cmdPreset);
     txtUrl = new QLineEdit(webhook);
+    lblUrlSecret = new QLabel(webhook);
+    lblUrlSecret->setWordWrap(true);
+    cmdMoveSecret = new QPushButton(QStringLiteral("キーリングへ移す"), webhook);
+    auto* urlSecretRow = new QHBoxLayout;
+    urlSecretRow->addWidget(lblUrlSecret, 1);
+    urlSecretRow->addWidget(cmdMoveSecret);
     cboMethod = new QComboBox(webhook);
     cboMethod->addItems({QStringLiteral("POST"), QStringLiteral("PUT")});
     txtHeaders = new QPlainTextEdit(webhook);
@@ -123,11 +136,13 @@ void frmForwarding::buildControls() {
     txtToken->setPlaceholderText(QStringLiteral("変更しないときは空欄"));
     w->addRow(QStringLiteral("ひな形"), presetRow);
     w->addRow(QStringLiteral("URL"), txtUrl);
+    w->addRow(QString(), urlSecretRow);
     w->addRow(QStringLiteral("メソッド"), cboMethod);
     w->addRow(QStringLiteral("ヘッダー"), txtHeaders);
     w->addRow(QStringLiteral("本文"), txtBody);
     w->addRow(QString(), chkInsecure);
-    w->addRow(QStringLiteral("トークン"), txtToken);
+    lblToken = new QLabel(kTokenCaption, webhook);
+    w->addRow(lblToken, txtToken);
     pages->addWidget(webhook);
 
     auto* mqtt = new QWidget(pages);
@@ -208,6 +223,15 @@ void frmForwarding::buildControls() {
             spnPort->setValue(on ? MqttTarget::kTlsPort : MqttTarget::kPlainPort);
     });
     connect(cmdPreset, &QPushButton::clicked, this, &frmForwarding::applyPreset);
+    // An address typed or pasted with its secret in it gives the secret up when the user leaves the
+    // box (or saves, or tests); one opened from a hand-written file stays as it is unless asked.
+    connect(txtUrl, &QLineEdit::textEdited, this, [this] { urlEdited_ = true; });
+    connect(txtUrl, &QLineEdit::textChanged, this, &frmForwarding::showUrlSecret);
+    connect(txtUrl, &QLineEdit::editingFinished, this, [this] {
+        if (urlEdited_)
+            moveUrlSecret();
+    });
+    connect(cmdMoveSecret, &QPushButton::clicked, this, &frmForwarding::moveUrlSecret);
     connect(caBrowse, &QPushButton::clicked, this, [this] {
         const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("CA ファイル"), txtCaFile->text());
         if (!file.isEmpty())
@@ -258,6 +282,7 @@ void frmForwarding::showRule(int row) {
     if (!has)
         return;
     showing_ = true;
+    secretMoved_ = false;
     const Held& h = held_[row];
     const ForwardRule& r = h.rule;
     txtName->setText(r.name);
@@ -284,12 +309,55 @@ void frmForwarding::showRule(int row) {
     const QString typed = h.secret.value_or(QString());
     txtToken->setText(r.kind == ForwardRule::Kind::Webhook ? typed : QString());
     txtPassword->setText(r.kind == ForwardRule::Kind::Mqtt ? typed : QString());
+    urlEdited_ = false;
+    keyringHasSecret_.reset();
     showing_ = false;
+    showUrlSecret();
+    // A saved rule whose URL needs its secret: whether the keyring has one is said under the URL.
+    if (r.kind == ForwardRule::Kind::Webhook && r.webhook.secretInUrl() && !h.secret && !h.savedName.isEmpty())
+        s_.secrets.readSecret(ForwardRule::secretKeyOf(h.savedName),
+                              [alive = QPointer<frmForwarding>(this), row](SecretStore::Status status, const QString&) {
+                                  if (!alive || alive->current_ != row)
+                                      return;
+                                  alive->keyringHasSecret_ = status == SecretStore::Status::Ok;
+                                  alive->showUrlSecret();
+                              });
+}
+
+void frmForwarding::showUrlSecret() {
+    const QString url = txtUrl->text().trimmed();
+    const bool inUrl = urlsecret::uses(url);
+    lblToken->setText(inUrl ? kUrlSecretCaption : kTokenCaption);
+    const bool literal = !inUrl && urlsecret::split(url).has_value();
+    cmdMoveSecret->setVisible(literal);
+    QString line;
+    if (literal)
+        line = QStringLiteral("この URL には秘密の部分がそのまま入っています（ファイルにも書かれます）。");
+    else if (inUrl && keyringHasSecret_ == false && txtToken->text().isEmpty())
+        line = QStringLiteral("キーリングにこの規則の秘密がありません。「URL の秘密」に入れるまで転送は保留されます。");
+    else if (inUrl)
+        line = secretMoved_ ? kSecretMoved
+                            : QStringLiteral("{secret} には、キーリングに保存した「URL の秘密」が送信のときだけ入ります。");
+    lblUrlSecret->setText(line);
+    lblUrlSecret->setVisible(!line.isEmpty());
+}
+
+bool frmForwarding::moveUrlSecret() {
+    const std::optional<urlsecret::Split> split = urlsecret::split(txtUrl->text());
+    if (!split)
+        return false;
+    urlEdited_ = false;
+    txtToken->setText(split->secret);
+    secretMoved_ = true;
+    txtUrl->setText(split->url);
+    return true;
 }
 
 void frmForwarding::takeRule() {
     if (current_ < 0 || current_ >= held_.size())
         return;
+    if (urlEdited_)
+        moveUrlSecret();
     Held& h = held_[current_];
     ForwardRule& r = h.rule;
     r.name = txtName->text().trimmed();
@@ -372,6 +440,11 @@ bool frmForwarding::save() {
         QString problem = forwardrules::problemOf(r);
         if (problem.isEmpty() && names.contains(r.name))
             problem = QStringLiteral("同じ名前の規則がほかにあります。");
+        // A new rule whose URL needs its secret and has none would only wait: the editor asks for it.
+        // (A saved rule may have it in the keyring already.)
+        if (problem.isEmpty() && r.kind == ForwardRule::Kind::Webhook && r.webhook.secretInUrl() &&
+            !held_[i].secret && held_[i].savedName.isEmpty())
+            problem = kNoUrlSecret;
         if (!problem.isEmpty()) {
             lstRules->setCurrentRow(static_cast<int>(i));
             tell(QStringLiteral("規則「%1」を保存できません: %2").arg(r.name, problem));
@@ -450,6 +523,12 @@ void frmForwarding::runTest() {
     const auto start = [this, rule = h.rule](const QString& secret) {
         if (testTarget_)
             testTarget_->abort();
+        if (rule.kind == ForwardRule::Kind::Webhook && rule.webhook.secretInUrl() && secret.isEmpty()) {
+            lblTestResult->setText(kNoUrlSecret);
+            cmdTest->setEnabled(true);
+            emit testEnded();
+            return;
+        }
         // Outside the outbox: nothing is recorded, retried or logged.
         testTarget_ = makePushTarget(rule, secret, s_.clock, testTurns_);
         connect(testTarget_.get(), &PushTarget::finished, this, [this](const PushOutcome& o) {

@@ -60,10 +60,14 @@ public:
     QComboBox* cboPreset = nullptr;
     QPushButton* cmdPreset = nullptr;
     QLineEdit* txtUrl = nullptr;
+    // Under the URL: what the editor did or can do with a secret in the address.
+    QLabel* lblUrlSecret = nullptr;
+    QPushButton* cmdMoveSecret = nullptr; // キーリングへ移す: a hand-written address's secret to the keyring
     QComboBox* cboMethod = nullptr;
     QPlainTextEdit* txtHeaders = nullptr; // "Name: value", one a line
     QPlainTextEdit* txtBody = nullptr;
     QCheckBox* chkInsecure = nullptr; // 暗号化しない
+    QLabel* lblToken = nullptr;       // トークン, or URL の秘密 when the URL has "{secret}"
     QLineEdit* txtToken = nullptr;    // kept in the keyring; empty: unchanged
     // MQTT
     QLineEdit* txtHost = nullptr;
@@ -107,6 +111,10 @@ private:
     void addRule();
     void removeRule();
     void applyPreset();
+    // A chat webhook's address with its secret in it: the secret goes to the token box (and so to
+    // the keyring), the URL keeps "{secret}". True when it did.
+    bool moveUrlSecret();
+    void showUrlSecret();
     void storeSecrets(std::function<void()> then);
     void tell(const QString& text);
 
@@ -115,6 +123,10 @@ private:
     QJsonObject rawTop_;
     int current_ = -1;
     bool showing_ = false;
+    bool urlEdited_ = false;   // the user has typed or pasted into the URL of the rule shown
+    bool secretMoved_ = false; // its secret has gone from the URL to the token box
+    // The keyring has been asked whether the rule shown has its secret: false when it has none.
+    std::optional<bool> keyringHasSecret_;
     CommandTurns testTurns_;
     std::unique_ptr<PushTarget> testTarget_;
 };

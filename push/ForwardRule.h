@@ -28,6 +28,8 @@ struct WebhookTarget {
     QString header(const QString& name) const;
     // The body is JSON (its Content-Type says so): the page's values are JSON-escaped in it.
     bool jsonBody() const;
+    // The URL holds "{secret}": the rule's secret goes there (push/UrlSecret.h), not in a header.
+    bool secretInUrl() const;
 };
 
 // A publication at QoS 1, retain off, of the page's fields as JSON.

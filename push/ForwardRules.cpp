@@ -1,5 +1,6 @@
 #include "push/ForwardRules.h"
 
+#include "push/UrlSecret.h"
 #include "text/AtomicSaver.h"
 
 #include <QFile>
@@ -242,10 +243,12 @@ std::optional<Fault> checkRule(const ForwardRule& r) {
     switch (r.kind) {
     case ForwardRule::Kind::Webhook: {
         const WebhookTarget& t = r.webhook;
-        const QUrl url(t.url, QUrl::StrictMode);
+        const QUrl url(urlsecret::forChecking(t.url), QUrl::StrictMode);
         const QString scheme = url.scheme().toLower();
         if (!url.isValid() || url.host().isEmpty() || (scheme != u"https" && scheme != u"http"))
             return Fault{QStringLiteral("url"), QStringLiteral("\"url\" must be an https:// or http:// address")};
+        if (const QString problem = urlsecret::problemOf(t.url); !problem.isEmpty())
+            return Fault{QStringLiteral("url"), problem};
         // Certificates of https:// are always checked; plain http:// is for this computer only,
         // unless the user says the network is to be trusted.
         if (scheme == u"http" && !isLoopback(url.host()) && !t.insecure)

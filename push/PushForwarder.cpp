@@ -122,6 +122,12 @@ void PushForwarder::readSecret(Queue& q) {
         if (it == queues_.end())
             return;
         Queue& rq = *it->second;
+        // A URL that cannot go without its secret holds the rule's deliveries: kept and counted,
+        // neither tried nor failed, until the rules are read again (the editor's save, a restart).
+        if (const QString held = heldWithoutSecret(rq.rule, status, secret); !held.isEmpty()) {
+            log_.write(held);
+            return;
+        }
         rq.secretKnown = true;
         rq.secret = status == SecretStore::Status::Ok ? secret : QString();
         rq.target = makePushTarget(rq.rule, rq.secret, clock_, commandTurns_);

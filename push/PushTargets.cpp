@@ -17,6 +17,19 @@ std::unique_ptr<PushTarget> makePushTarget(const ForwardRule& rule, const QStrin
     return std::make_unique<WebhookDelivery>(rule.webhook, secret, clock);
 }
 
+QString heldWithoutSecret(const ForwardRule& rule, SecretStore::Status status, const QString& secret) {
+    if (rule.kind != ForwardRule::Kind::Webhook || !rule.webhook.secretInUrl() ||
+        (status == SecretStore::Status::Ok && !secret.isEmpty()))
+        return {};
+    const QString why = status == SecretStore::Status::Unavailable ? QStringLiteral("no keyring can be reached")
+                        : status == SecretStore::Status::Failed    ? QStringLiteral("the keyring refused to answer")
+                                                                   : QStringLiteral("the keyring holds none under \"%1\"")
+                                                                      .arg(rule.secretKey());
+    return QStringLiteral("rule=%1 holds its deliveries: its url needs {secret} and %2; they stay in the outbox, "
+                          "untried, until the rules are read again with the secret given (転送設定)")
+        .arg(rule.name, why);
+}
+
 PageFields samplePage(const QString& station, const QDateTime& now) {
     PageFields f;
     f.station = station;

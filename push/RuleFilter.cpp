@@ -2,6 +2,7 @@
 
 #include "channels/Channels.h"
 #include "mail/MailRequest.h"
+#include "push/UrlSecret.h"
 #include "store/MessageRecord.h"
 #include "text/Cp932.h"
 
@@ -28,4 +29,8 @@ bool WebhookTarget::jsonBody() const {
     // application/json and the +json types (application/problem+json, ...).
     const QString type = header(QStringLiteral("Content-Type")).section(u';', 0, 0).trimmed().toLower();
     return type == u"application/json" || (type.startsWith(u"application/") && type.endsWith(u"+json"));
+}
+
+bool WebhookTarget::secretInUrl() const {
+    return urlsecret::uses(url);
 }

@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "push/PushModule.h"
 #include "push/PushTemplate.h"
+#include "push/UrlSecret.h"
 
 #include <QLocale>
 #include <QTimeZone>
@@ -16,12 +17,15 @@ WebhookDelivery::~WebhookDelivery() = default;
 
 HttpRequest WebhookDelivery::requestFor(const WebhookTarget& target, const QString& token, const PageFields& page) {
     HttpRequest r;
-    r.url = target.url;
+    // A URL with "{secret}" gets the rule's secret there and nowhere else: it is the address's own
+    // and goes to no header.
+    const bool inUrl = target.secretInUrl();
+    r.url = inUrl ? urlsecret::fill(target.url, token) : target.url;
     r.method = target.method.toLatin1();
     for (const auto& [name, value] : target.headers)
         r.headers.append({name.toLatin1(), value.toUtf8()});
     // The token from the keyring, unless the rule names its own Authorization.
-    if (!token.isEmpty() && target.header(QStringLiteral("Authorization")).isEmpty())
+    if (!inUrl && !token.isEmpty() && target.header(QStringLiteral("Authorization")).isEmpty())
         r.headers.append({"Authorization", "Bearer " + token.toUtf8()});
     r.body = pushtemplate::fill(target.body, page,
                                 target.jsonBody() ? pushtemplate::Escape::Json : pushtemplate::Escape::None)
@@ -71,17 +75,25 @@ PushOutcome WebhookDelivery::outcomeOf(const HttpReply& reply, const QDateTime& 
 }
 
 void WebhookDelivery::attempt(const PageFields& page) {
+    const auto fails = [this](const QString& why) {
+        QTimer::singleShot(0, this, [this, why] { emit finished({PushOutcome::Kind::Retry, why, {}}); });
+    };
+    // Without its secret the address is not the peer's: nothing is sent. (The forwarding holds such a
+    // rule's deliveries before they get here; this is for any other caller.)
+    if (target_.secretInUrl() && token_.isEmpty())
+        return fails(kNoSecret);
     if (!call_)
         call_ = openHttpCall();
-    if (!call_) {
-        QTimer::singleShot(0, this, [this] {
-            emit finished({PushOutcome::Kind::Retry, QStringLiteral("the push module cannot be loaded"), {}});
-        });
-        return;
-    }
+    if (!call_)
+        return fails(QStringLiteral("the push module cannot be loaded"));
     call_->start(
         requestFor(target_, token_, page), [this] { emit handedOver(); },
-        [this](const HttpReply& reply) { emit finished(outcomeOf(reply, clock_.now())); });
+        [this](const HttpReply& reply) {
+            // A reply or an error may quote the address or the token: what leaves here has it masked.
+            PushOutcome outcome = outcomeOf(reply, clock_.now());
+            outcome.detail = urlsecret::masked(outcome.detail, token_);
+            emit finished(outcome);
+        });
 }
 
 void WebhookDelivery::abort() {

@@ -14,7 +14,12 @@ class Clock;
 class WebhookDelivery final : public PushTarget {
     Q_OBJECT
 public:
-    // `token`: the rule's bearer token from the keyring (empty: none).
+    // What an attempt of a rule whose URL needs its secret, without one, answers.
+    static inline const QString kNoSecret =
+        QStringLiteral("the url needs {secret} and the keyring holds no secret for the rule: nothing sent");
+
+    // `token`: the rule's secret from the keyring (empty: none): its bearer token, or what its URL's
+    // "{secret}" stands for. Whatever the target reports has it masked.
     WebhookDelivery(WebhookTarget target, QString token, const Clock& clock, QObject* parent = nullptr);
     ~WebhookDelivery() override;
 

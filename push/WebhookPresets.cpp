@@ -23,11 +23,13 @@ const QList<WebhookPreset>& webhookPresets() {
         {QStringLiteral("Gotify"),
          preset(QStringLiteral("https://gotify.example/message"), QStringLiteral("application/json"),
                 QStringLiteral("{\"title\": \"{station} {call}\", \"message\": \"{date} {time} {text}\", \"priority\": 5}"))},
+        // Chat webhooks whose address is their secret: the URL keeps "{secret}" where the token
+        // stands, and the token is the rule's secret in the keyring.
         {QStringLiteral("Discord 形式"),
-         preset(QStringLiteral("https://chat.example/api/webhooks/ID/TOKEN"), QStringLiteral("application/json"),
+         preset(QStringLiteral("https://chat.example/api/webhooks/ID/{secret}"), QStringLiteral("application/json"),
                 QStringLiteral("{\"content\": \"{date} {time} [{call}] {text}\"}"))},
         {QStringLiteral("Slack 形式"),
-         preset(QStringLiteral("https://hooks.example/services/T/B/X"), QStringLiteral("application/json"),
+         preset(QStringLiteral("https://hooks.example/services/T/B/{secret}"), QStringLiteral("application/json"),
                 QStringLiteral("{\"text\": \"{date} {time} [{call}] {text}\"}"))},
     };
     return kPresets;

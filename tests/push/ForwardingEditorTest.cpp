@@ -165,4 +165,97 @@ TEST(ForwardingEditor, TheTestButtonSendsASamplePageAndShowsTheAnswer) {
     EXPECT_TRUE(e.lblTestResult->text().contains(u"404"_s)) << e.lblTestResult->text().toStdString();
 }
 
+// A chat webhook's address is its secret: typed or pasted whole, the secret goes to the keyring and
+// the URL (on screen and in the file) keeps "{secret}"; a hand-written address stays as written
+// until the user asks.
+TEST(ForwardingEditor, APastedChatAddressKeepsItsSecretInTheKeyring) {
+    EditorRig rig;
+    frmForwarding& e = rig.open();
+    QTest::mouseClick(e.cmdAdd, Qt::LeftButton);
+    e.cboPreset->setCurrentIndex(e.cboPreset->findText(u"Discord 形式"_s));
+    QTest::mouseClick(e.cmdPreset, Qt::LeftButton);
+    EXPECT_TRUE(e.txtUrl->text().endsWith(u"/{secret}"_s)) << e.txtUrl->text().toStdString();
+    EXPECT_EQ(e.lblToken->text(), u"URL の秘密"_s);
+    e.txtUrl->selectAll();
+    QTest::keyClicks(e.txtUrl, u"https://chat.example.jp/api/webhooks/1234/AbCd-ef_GH"_s);
+    e.currentRules(); // what leaving the box, テスト送信 and OK do first
+    EXPECT_EQ(e.txtUrl->text(), u"https://chat.example.jp/api/webhooks/1234/{secret}"_s);
+    EXPECT_TRUE(e.lblUrlSecret->text().contains(u"キーリングに保存し"_s)) << e.lblUrlSecret->text().toStdString();
+    EXPECT_EQ(e.txtToken->echoMode(), QLineEdit::Password);
+    QTest::mouseClick(e.cmdOk, Qt::LeftButton);
+    EXPECT_TRUE(rig.prompts.shown.empty()) << rig.prompts.shown.front().text.toStdString();
+    const QByteArray saved = rig.read();
+    EXPECT_TRUE(saved.contains("/api/webhooks/1234/{secret}")) << saved.toStdString();
+    EXPECT_FALSE(saved.contains("AbCd")) << "the secret reached the file";
+    EXPECT_EQ(rig.secrets.secrets.value(u"forward:rule"_s), u"AbCd-ef_GH"_s);
+}
+
+TEST(ForwardingEditor, AHandWrittenAddressWithItsSecretStaysUntilMoved) {
+    EditorRig rig;
+    rig.write(R"({"rules": [
+      {"name": "team", "target": {"kind": "webhook", "url": "https://hooks.example.jp/services/T1/B2/LiteralTok"}},
+      {"name": "safe", "target": {"kind": "webhook", "url": "https://chat.example.jp/api/webhooks/9/{secret}"}}]})");
+    frmForwarding& e = rig.open();
+    EXPECT_FALSE(e.cmdMoveSecret->isHidden());
+    EXPECT_FALSE(e.lblUrlSecret->text().isEmpty());
+    // Saved without a touch, the user's address is written as it was.
+    ASSERT_TRUE(e.save());
+    EXPECT_TRUE(rig.read().contains("/services/T1/B2/LiteralTok"));
+
+    // The other rule's secret is not in the keyring: said under its URL, and its test sends nothing.
+    e.lstRules->setCurrentRow(1);
+    EXPECT_TRUE(e.cmdMoveSecret->isHidden());
+    EXPECT_TRUE(e.lblUrlSecret->text().contains(u"キーリングにこの規則の秘密がありません"_s))
+        << e.lblUrlSecret->text().toStdString();
+    bool ended = false;
+    QObject::connect(&e, &frmForwarding::testEnded, [&] { ended = true; });
+    QTest::mouseClick(e.cmdTest, Qt::LeftButton);
+    ASSERT_TRUE(pushtest::runUntil([&] { return ended; }, 5000));
+    EXPECT_TRUE(e.lblTestResult->text().contains(u"秘密がありません"_s)) << e.lblTestResult->text().toStdString();
+
+    e.lstRules->setCurrentRow(0);
+    QTest::mouseClick(e.cmdMoveSecret, Qt::LeftButton);
+    EXPECT_EQ(e.txtUrl->text(), u"https://hooks.example.jp/services/T1/B2/{secret}"_s);
+    EXPECT_TRUE(e.cmdMoveSecret->isHidden());
+    ASSERT_TRUE(e.save());
+    EXPECT_FALSE(rig.read().contains("LiteralTok"));
+    EXPECT_EQ(rig.secrets.secrets.value(u"forward:team"_s), u"LiteralTok"_s);
+}
+
+TEST(ForwardingEditor, ANewRuleWhoseUrlNeedsItsSecretIsNotSavedWithout) {
+    EditorRig rig;
+    frmForwarding& e = rig.open();
+    QTest::mouseClick(e.cmdAdd, Qt::LeftButton);
+    e.cboPreset->setCurrentIndex(e.cboPreset->findText(u"Slack 形式"_s));
+    QTest::mouseClick(e.cmdPreset, Qt::LeftButton);
+    EXPECT_FALSE(e.save());
+    ASSERT_EQ(rig.prompts.shown.size(), 1u);
+    EXPECT_TRUE(rig.prompts.shown[0].text.contains(u"{secret}"_s)) << rig.prompts.shown[0].text.toStdString();
+    EXPECT_FALSE(QFile::exists(rig.file()));
+    QTest::keyClicks(e.txtToken, u"XyZ"_s);
+    EXPECT_TRUE(e.save());
+    EXPECT_EQ(rig.secrets.secrets.value(u"forward:rule"_s), u"XyZ"_s);
+}
+
+TEST(ForwardingEditor, TheTestOfAUrlWithItsSecretShowsTheAnswerMasked) {
+    pushtest::WebhookServer server(true);
+    if (server.port == 0)
+        GTEST_SKIP() << server.startError.toStdString();
+    EditorRig rig;
+    frmForwarding& e = rig.open();
+    QTest::mouseClick(e.cmdAdd, Qt::LeftButton);
+    // The server's 404 quotes the path it was asked for.
+    e.txtUrl->setText(server.url(u"/nowhere/{secret}"_s));
+    QTest::keyClicks(e.txtToken, u"Hidden-Tok"_s);
+    bool ended = false;
+    QObject::connect(&e, &frmForwarding::testEnded, [&] { ended = true; });
+    QTest::mouseClick(e.cmdTest, Qt::LeftButton);
+    ASSERT_TRUE(pushtest::runUntil([&] { return ended; }, 10000));
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests().front().value(u"path").toString(), u"/nowhere/Hidden-Tok"_s);
+    EXPECT_TRUE(e.lblTestResult->text().contains(u"404"_s)) << e.lblTestResult->text().toStdString();
+    EXPECT_TRUE(e.lblTestResult->text().contains(u"/nowhere/***"_s)) << e.lblTestResult->text().toStdString();
+    EXPECT_FALSE(e.lblTestResult->text().contains(u"Hidden"_s)) << e.lblTestResult->text().toStdString();
+}
+
 } // namespace

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """A loopback HTTPS (or, without --cert, plain HTTP) server for the webhook tests. By path:
 /ok 200, /busy 429 with Retry-After: 120, /fail 500, /gone 404, /drop reads the request whole and
-closes the connection without an answer, /slow answers 200 after 2 s, /pause after 50 ms. Every request it reads is
+closes the connection without an answer, /slow answers 200 after 2 s, /pause after 50 ms; chat webhook paths (/api/webhooks/..., /services/...) 200, any other
+path 404 with the path in the reply. Every request it reads is
 appended to OUT as one JSON line: path, headers, body. Prints "ready PORT" once it listens and runs
 until its standard input closes.
 
@@ -39,6 +40,8 @@ class Handler(BaseHTTPRequestHandler):
             time.sleep(0.05)
         status, extra = {"/ok": (200, {}), "/slow": (200, {}), "/pause": (200, {}), "/busy": (429, {"Retry-After": "120"}),
                          "/fail": (500, {}), "/gone": (404, {})}.get(self.path, (404, {}))
+        if self.path.startswith(("/api/webhooks/", "/services/")):
+            status = 200
         reply = b"answer of " + self.path.encode()
         self.send_response(status)
         for k, v in extra.items():
