@@ -112,14 +112,9 @@ inline HistoryArchive& archive() {
             for (int i = 0; i < n; ++i) {
                 // One page every 90 seconds: three years of a busy station. Newest first.
                 const qint64 index = done + (n - 1 - i);
-                const QDateTime at = kFirstPage.addSecs(index * 90);
                 MessageRecord& r = reading[i];
                 r.MessageNumber = static_cast<qint32>(index % 100000);
-                r.Year = static_cast<quint8>(at.date().year() - 1996);
-                r.Month = static_cast<quint8>(at.date().month());
-                r.Day = static_cast<quint8>(at.date().day());
-                r.Hour = static_cast<quint8>(at.time().hour());
-                r.Minute = static_cast<quint8>(at.time().minute());
+                r.setDateTime(kFirstPage.addSecs(index * 90));
                 r.CallType = static_cast<quint8>('A' + index % 3);
                 r.State = index % 7 == 0 ? 0xC0 : 0x80;
                 r.Text = texts.next().leftJustified(MessageRecord::kTextLength, u' ');

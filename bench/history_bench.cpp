@@ -83,14 +83,9 @@ void recordReading(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         for (int i = 0; i < kReading; ++i) {
-            const QDateTime at = QDateTime(QDate(2030, 1, 1), QTime(0, 0)).addSecs(60 * (round * kReading + kReading - 1 - i));
             MessageRecord& r = reading[i];
             r.MessageNumber = i;
-            r.Year = static_cast<quint8>(at.date().year() - 1996);
-            r.Month = static_cast<quint8>(at.date().month());
-            r.Day = static_cast<quint8>(at.date().day());
-            r.Hour = static_cast<quint8>(at.time().hour());
-            r.Minute = static_cast<quint8>(at.time().minute());
+            r.setDateTime(QDateTime(QDate(2030, 1, 1), QTime(0, 0)).addSecs(60 * (round * kReading + kReading - 1 - i)));
             r.CallType = 'A';
             r.State = 0;
             r.Text = texts.next().leftJustified(MessageRecord::kTextLength, u' ');

@@ -27,14 +27,9 @@ QDateTime HistoryPage::dateTime() const { return dateTimeOfMinute(minute); }
 
 MessageRecord HistoryPage::record() const {
     MessageRecord r;
-    const QDateTime at = dateTime();
     r.State = state;
     r.MessageNumber = number;
-    r.Year = static_cast<quint8>(at.date().year() - 1996);
-    r.Month = static_cast<quint8>(at.date().month());
-    r.Day = static_cast<quint8>(at.date().day());
-    r.Hour = static_cast<quint8>(at.time().hour());
-    r.Minute = static_cast<quint8>(at.time().minute());
+    r.setDateTime(dateTime());
     r.CallType = callType;
     r.Text = text.leftJustified(MessageRecord::kTextLength, u' ');
     return r;

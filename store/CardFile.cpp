@@ -9,13 +9,6 @@
 #include <cstddef>
 #include <cstring>
 
-QString MessageRecord::trimmedText() const {
-    qsizetype n = Text.size();
-    while (n > 0 && Text[n - 1] == u' ')
-        --n;
-    return Text.left(n);
-}
-
 namespace cardfile {
 namespace {
 

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
+class QDateTime;
+
 // One message of the card, as read from one slot of MESSAGE.DAT.
 struct MessageRecord {
     qint16 NextSlot = 0;
@@ -26,6 +28,8 @@ struct MessageRecord {
     int fullYear() const { return 1996 + Year; }
     // Text without its trailing blanks.
     QString trimmedText() const;
+    // Year to Minute from a date and time, as the card stamps a page (the year 1997 to 2251).
+    void setDateTime(const QDateTime& at);
 };
 
 // State bytes of the card.

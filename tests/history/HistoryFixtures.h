@@ -15,11 +15,7 @@ inline MessageRecord cardPage(qint32 number, const QString& text, QDateTime at =
     r.MessageNumber = number;
     r.State = state;
     r.CallType = static_cast<quint8>(call);
-    r.Year = static_cast<quint8>(at.date().year() - 1996);
-    r.Month = static_cast<quint8>(at.date().month());
-    r.Day = static_cast<quint8>(at.date().day());
-    r.Hour = static_cast<quint8>(at.time().hour());
-    r.Minute = static_cast<quint8>(at.time().minute());
+    r.setDateTime(at);
     r.Text = text.leftJustified(MessageRecord::kTextLength, u' ');
     return r;
 }

@@ -9,6 +9,7 @@
 #include "store/MessageStore.h"
 #include "text/Cp932.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -74,6 +75,16 @@ TEST(CardFile, ReadsEveryField) {
     EXPECT_EQ(x.Minute, 5);
     EXPECT_EQ(x.CallType, 'B');
     EXPECT_EQ(x.Text, QStringLiteral("ABC") + QString(98, u' '));
+}
+
+// A record stamped from a date and time reads back that date and time, across the card's years.
+TEST(MessageRecord, StampedFromADateAndTime) {
+    for (const QDateTime& at : {QDateTime(QDate(1997, 1, 1), QTime(0, 0)), QDateTime(QDate(2026, 12, 1), QTime(9, 5)),
+                                QDateTime(QDate(2251, 12, 31), QTime(23, 59))}) {
+        MessageRecord r;
+        r.setDateTime(at);
+        EXPECT_EQ(QDateTime(QDate(r.fullYear(), r.Month, r.Day), QTime(r.Hour, r.Minute)), at);
+    }
 }
 
 TEST(CardFile, TextLengths) {
