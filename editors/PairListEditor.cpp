@@ -48,22 +48,21 @@ void PairListEditor::fillList(const QList<Pair>& pairs, QString (*rowText)(const
     CancelButton->hide();
 }
 
-void PairListEditor::enterEntering() {
+void PairListEditor::showEntering(bool entering) {
     for (QPushButton* b : {AddButton, EditButton, DeleteButton, QuitButton})
-        b->hide();
-    firstBox_->setEnabled(true);
-    secondBox_->setEnabled(true);
-    SaveButton->show();
-    CancelButton->show();
+        b->setVisible(!entering);
+    firstBox_->setEnabled(entering);
+    secondBox_->setEnabled(entering);
+    SaveButton->setVisible(entering);
+    CancelButton->setVisible(entering);
+}
+
+void PairListEditor::enterEntering() {
+    showEntering(true);
 }
 
 void PairListEditor::returnToBrowsing() {
-    for (QPushButton* b : {AddButton, EditButton, DeleteButton, QuitButton})
-        b->show();
-    firstBox_->setEnabled(false);
-    secondBox_->setEnabled(false);
-    SaveButton->hide();
-    CancelButton->hide();
+    showEntering(false);
     EditMode.clear();
 }
 

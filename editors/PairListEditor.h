@@ -71,6 +71,9 @@ protected:
     void emptyBoxes();
 
 private:
+    // Entering a row: the browsing buttons give way to the save and cancel buttons and the boxes
+    // open; browsing: the other way round.
+    void showEntering(bool entering);
     void enterEntering();
     void returnToBrowsing();
     // Rewrites the file with these pairs. A refused or failed save shows why and returns false,
