@@ -1,5 +1,7 @@
 #include "ui/MessageBoxNotices.h"
 
+#include "ui/MessageBoxPrompts.h"
+
 #include <QMessageBox>
 
 #include <utility>
@@ -27,23 +29,7 @@ void MessageBoxNotices::notify(const QString& text, const QString& caption, Prom
     box->setWindowModality(Qt::NonModal);
     box->setText(text);
     box->setWindowTitle(caption);
-    switch (icon) {
-    case Prompts::Icon::None:
-        box->setIcon(QMessageBox::NoIcon);
-        break;
-    case Prompts::Icon::Information:
-        box->setIcon(QMessageBox::Information);
-        break;
-    case Prompts::Icon::Exclamation:
-        box->setIcon(QMessageBox::Warning);
-        break;
-    case Prompts::Icon::Question:
-        box->setIcon(QMessageBox::Question);
-        break;
-    case Prompts::Icon::Critical:
-        box->setIcon(QMessageBox::Critical);
-        break;
-    }
+    setBoxIcon(*box, icon);
     box->setStandardButtons(QMessageBox::Ok);
     // Answered: the next notice of this kind opens a box of its own.
     connect(box, &QDialog::finished, this, [this, key, box] {

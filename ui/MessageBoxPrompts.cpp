@@ -3,10 +3,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-Prompts::Answer MessageBoxPrompts::show(const QString& text, const QString& caption, Icon icon, Buttons buttons) {
-    QMessageBox box(parent_);
-    box.setText(text);
-    box.setWindowTitle(caption);
+void setBoxIcon(QMessageBox& box, Prompts::Icon icon) {
+    using Icon = Prompts::Icon;
     switch (icon) {
     case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
     case Icon::Information: box.setIcon(QMessageBox::Information); break;
@@ -14,6 +12,13 @@ Prompts::Answer MessageBoxPrompts::show(const QString& text, const QString& capt
     case Icon::Question: box.setIcon(QMessageBox::Question); break;
     case Icon::Critical: box.setIcon(QMessageBox::Critical); break;
     }
+}
+
+Prompts::Answer MessageBoxPrompts::show(const QString& text, const QString& caption, Icon icon, Buttons buttons) {
+    QMessageBox box(parent_);
+    box.setText(text);
+    box.setWindowTitle(caption);
+    setBoxIcon(box, icon);
     QPushButton* chooseFolder = nullptr;
     if (buttons == Buttons::OkCancel) {
         box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);

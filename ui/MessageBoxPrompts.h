@@ -2,7 +2,11 @@
 
 #include "platform/Prompts.h"
 
+class QMessageBox;
 class QWidget;
+
+// A box's icon for the program's icon names; the notices' boxes show the same.
+void setBoxIcon(QMessageBox& box, Prompts::Icon icon);
 
 // Message boxes through QMessageBox, modal to the given window.
 class MessageBoxPrompts final : public Prompts {
