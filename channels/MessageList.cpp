@@ -139,11 +139,16 @@ QString MessageList::AssembleMessageText(int line) const {
     return listline::assemble(texts, 0);
 }
 
-void MessageList::ShowMessageLine() {
+int MessageList::selectedListLine() const {
     if (!attached())
-        return;
+        return -1;
     const int i = view_->selectedLine();
-    if (i < 0 || i >= view_->lineCount())
+    return i >= 0 && i < view_->lineCount() ? i : -1;
+}
+
+void MessageList::ShowMessageLine() {
+    const int i = selectedListLine();
+    if (i < 0)
         return;
     ShownLineText = LineMessageText(i);
     ShownNumber = LineMessageNumber(i);
@@ -154,10 +159,8 @@ void MessageList::ShowMessageLine() {
 }
 
 void MessageList::ShowNextMessage() {
-    if (!attached())
-        return;
-    const int i = view_->selectedLine();
-    if (i < 0 || i >= view_->lineCount() - 1)
+    const int i = selectedListLine();
+    if (i < 0 || i + 1 >= view_->lineCount())
         return;
     view_->selectLine(i + 1);
 }
@@ -233,10 +236,8 @@ bool MessageList::isOnCard(qint32 number) const {
 }
 
 void MessageList::ToggleProtection() {
-    if (!attached())
-        return;
-    const int i = view_->selectedLine();
-    if (i < 0 || i >= view_->lineCount())
+    const int i = selectedListLine();
+    if (i < 0)
         return;
     const QString line = view_->line(i);
     if (line.startsWith(listline::kProtectedMarker)) {

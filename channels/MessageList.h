@@ -96,6 +96,8 @@ public:
 
 private:
     bool attached() const { return view_ && display_; }
+    // The selected line of the attached list; -1 with no list attached or no line selected.
+    int selectedListLine() const;
     // Whether the last reading of the card holds the message.
     bool isOnCard(qint32 number) const;
 
