@@ -138,17 +138,11 @@ quint64 History::search(const HistoryQuery& query) {
             return;
         QElapsedTimer clock;
         clock.start();
-        HistoryArchive::Status status;
-        const std::vector<HistoryPage> pages = reading_->search(query, kPageSize, std::nullopt, &status);
-        if (generation != generation_ || status == HistoryArchive::Status::Interrupted)
+        const std::optional<int> found = postPage(query, generation, std::nullopt);
+        if (!found)
             return;
-        const bool last = static_cast<int>(pages.size()) < kPageSize;
-        post(this, [this, generation, pages, last] {
-            if (generation == generation_)
-                emit pageReady(generation, pages, last);
-        });
         // A full first page needs its count; a short one is its own.
-        const std::optional<qint64> n = last ? std::optional<qint64>(static_cast<qint64>(pages.size())) : reading_->count(query);
+        const std::optional<qint64> n = *found < kPageSize ? std::optional<qint64>(*found) : reading_->count(query);
         if (!n || generation != generation_)
             return;
         const qint64 elapsed = clock.elapsed();
@@ -165,16 +159,20 @@ void History::fetchMore(quint64 generation, qint64 beforeId) {
         return;
     const HistoryQuery query = queries_.value(generation);
     post(searcher_, [this, query, generation, beforeId] {
-        if (generation != generation_)
-            return;
-        HistoryArchive::Status status;
-        const std::vector<HistoryPage> pages = reading_->search(query, kPageSize, beforeId, &status);
-        if (generation != generation_ || status == HistoryArchive::Status::Interrupted)
-            return;
-        const bool last = static_cast<int>(pages.size()) < kPageSize;
-        post(this, [this, generation, pages, last] {
-            if (generation == generation_)
-                emit pageReady(generation, pages, last);
-        });
+        if (generation == generation_)
+            postPage(query, generation, beforeId);
     });
+}
+
+std::optional<int> History::postPage(const HistoryQuery& query, quint64 generation, std::optional<qint64> beforeId) {
+    HistoryArchive::Status status;
+    const std::vector<HistoryPage> pages = reading_->search(query, kPageSize, beforeId, &status);
+    if (generation != generation_ || status == HistoryArchive::Status::Interrupted)
+        return std::nullopt;
+    const bool last = static_cast<int>(pages.size()) < kPageSize;
+    post(this, [this, generation, pages, last] {
+        if (generation == generation_)
+            emit pageReady(generation, pages, last);
+    });
+    return static_cast<int>(pages.size());
 }

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class Notices;
@@ -68,6 +69,10 @@ private:
     void onRecorderOpened(const HistoryArchive::Opened& opened);
     void reportOnce(bool& shown, const QString& text);
     void openSearcher();
+    // On the search thread: the page of results before `beforeId` (none: the first), handed to the
+    // window thread as pageReady; its length, or nothing when a newer search came meanwhile or this
+    // one was interrupted.
+    std::optional<int> postPage(const HistoryQuery& query, quint64 generation, std::optional<qint64> beforeId);
 
     QString path_;
     Notices& notices_;
