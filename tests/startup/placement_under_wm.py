@@ -23,18 +23,12 @@ from xsession import wait_for  # noqa: E402
 
 TWIPS_PER_PIXEL = 15
 KEYS = ("MainLeft", "MainTop", "MainWidth", "MainHeight")
-OPENBOX_RC = """<?xml version="1.0" encoding="UTF-8"?>
-<openbox_config xmlns="http://openbox.org/3.4/rc">
-  <focus><focusNew>yes</focusNew></focus>
-  <placement><policy>Smart</policy></placement>
-  <theme><name>Clearlooks</name></theme>
-  <desktops><number>1</number></desktops>
-  <keyboard><keybind key="A-F4"><action name="Close"/></keybind></keyboard>
+# The window manager's close, and the title bar's and corner's drags, as a user has them.
+OPENBOX_BINDINGS = """  <keyboard><keybind key="A-F4"><action name="Close"/></keybind></keyboard>
   <mouse>
     <context name="Titlebar"><mousebind button="Left" action="Drag"><action name="Move"/></mousebind></context>
     <context name="BRCorner"><mousebind button="Left" action="Drag"><action name="Resize"/></mousebind></context>
   </mouse>
-</openbox_config>
 """
 
 
@@ -154,23 +148,17 @@ def main(vorlix, card_tool):
     work, runtime = xsession.make_work("vorlix-wm-")
     card = os.path.join(work, "card")
     subprocess.run([card_tool, "demo", card], check=True, stdout=subprocess.DEVNULL)
-    rc = os.path.join(work, "rc.xml")
-    with open(rc, "w", encoding="utf-8") as f:
-        f.write(OPENBOX_RC)
     config = os.path.join(work, "config")
     conf = os.path.join(config, "Vorlix", "Vorlix.conf")
 
     xvfb, number = xsession.start_xvfb("1280x1024x24")
-    env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "SESSION_MANAGER")}
-    env.update(DISPLAY=f":{number}", XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=config, VORLIX_DRIVES=f"E={card}")
-    wm = subprocess.Popen(["openbox", "--sm-disable", "--config-file", rc], env=env, stdout=subprocess.DEVNULL,
-                          stderr=subprocess.DEVNULL)
+    env = xsession.display_env(number, runtime, XDG_CONFIG_HOME=config, VORLIX_DRIVES=f"E={card}")
     display = Display(env)
     checks = xsession.Checks()
     check = checks.check
+    wm = None
     try:
-        wait_for("openbox to manage the screen",
-                 lambda: "window id" in run(env, "xprop", "-root", "_NET_SUPPORTING_WM_CHECK").stdout)
+        wm = xsession.start_openbox(work, env, OPENBOX_BINDINGS)
         env["QT_QPA_PLATFORM"] = "xcb"
         designed = ("1000", "1000", "6500", "6500")
         # A fresh store: the designed 6500 x 6500 twips is the outer size, at 1000, 1000; every later
@@ -189,7 +177,8 @@ def main(vorlix, card_tool):
             check(f"restart {n}: the frame comes back as it was left {left} (it is {shown})", shown == left)
             check(f"restart {n}: the stored placement stays {stored} (it is {again})", again == stored)
     finally:
-        xsession.stop(wm)
+        if wm:
+            xsession.stop(wm)
         xsession.stop(xvfb)
         shutil.rmtree(work, ignore_errors=True)
     return checks.report("the placement holds from run to run")
