@@ -12,21 +12,18 @@ seconds="${2:-30}"
 load="$build/bench/display_load"
 [ -x "$load" ] || { echo "no $load: build with VORLIX_BENCH=ON" >&2; exit 1; }
 ticks=$(getconf CLK_TCK)
+source "$root/bench/xvfb.sh"
 
 # The CPU seconds (user and system) a process has used so far.
 cpu_of() { awk -v t="$ticks" '{ sub(/^.*\) /, ""); print ($12 + $13) / t }' "/proc/$1/stat"; }
 
 run() { # idle|board: prints the program's line, then the X server's CPU seconds
-    local work xvfb line before after
+    local work xvfb display line before after
     work="$(mktemp -d)"
-    exec 3>"$work/display"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb=$!
-    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-    exec 3>&-
+    start_xvfb "$work"
     mkdir -p "$work/run" && chmod 700 "$work/run"
     before=$(cpu_of "$xvfb")
-    line=$(DISPLAY=":$(head -1 "$work/display")" XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=xcb \
+    line=$(DISPLAY="$display" XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=xcb \
         "$load" "$1" "$seconds" | tail -1)
     after=$(cpu_of "$xvfb")
     kill "$xvfb" 2>/dev/null || true
