@@ -1,5 +1,5 @@
 #include "displays/DisplayWindows.h"
-#include "MainWindowRig.h"
+#include "DisplayWindowsRig.h"
 #include "displays/Form1.h"
 #include "displays/Form2.h"
 #include "displays/Form4.h"
@@ -21,54 +21,9 @@
 
 namespace {
 
-using Form = DisplayWindows::Form;
-
-// The main window over a simulated card whose pages arrive oldest first, started in a folder of its
-// own; the current channel is every message, newest first.
-struct Program final : MainWindowRig {
-    explicit Program(const QStringList& oldestFirst) {
-        receive(std::vector<QString>(oldestFirst.begin(), oldestFirst.end()));
-        start();
-    }
-    DisplayWindows& displays() { return window->displayWindows(); }
-    QStringList checkedDisplays() const { return checkedIn(window->mnuViewOutput); }
-};
-
-// One tick of a display window's timer, through its connection.
-void tick(DisplayWindow& w) {
-    QMetaObject::invokeMethod(w.Timer1, "timeout", Qt::DirectConnection);
-}
-
 void settle() {
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QApplication::processEvents();
-}
-
-// Where something is drawn on a surface: the bounding box of the pixels that are not background.
-QRect ink(const PictureBox& box) {
-    const QImage image = box.canvas().toImage().convertToFormat(QImage::Format_RGB32);
-    const QRgb back = box.backColor().rgb();
-    int left = image.width(), top = image.height(), right = -1, bottom = -1;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            if ((line[x] & 0xFFFFFF) != (back & 0xFFFFFF)) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-    }
-    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
-}
-
-bool drawsIn(const PictureBox& box, QColor colour) {
-    const QImage image = box.canvas().toImage().convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (image.pixelColor(x, y) == colour)
-                return true;
-    return false;
 }
 
 // Opens a display window with its timer stopped before the event loop runs, so that only the test's
@@ -83,11 +38,6 @@ template <class Window> Window* openStopped(Program& p, Form form) {
         return nullptr;
     QApplication::processEvents();
     return w;
-}
-
-// The width of what a panel shows, which tells messages of different lengths apart.
-int shownWidth(const DisplayWindow& w) {
-    return ink(*w.Picture1).width();
 }
 
 // The widths shown after the first paint and after each of `ticks` ticks.

@@ -1,6 +1,6 @@
 // The display windows under a real window manager, which frames a window only once it is mapped and
 // reports an uncovered window as an exposure. Run by under_wm.py on a virtual display.
-#include "MainWindowRig.h"
+#include "DisplayWindowsRig.h"
 #include "QtPrinting.h"
 #include "displays/DisplayWindows.h"
 #include "displays/Form6.h"
@@ -17,16 +17,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-using Form = DisplayWindows::Form;
-
-struct Program final : MainWindowRig {
-    explicit Program(const QStringList& oldestFirst) {
-        receive(std::vector<QString>(oldestFirst.begin(), oldestFirst.end()));
-        start();
-    }
-    DisplayWindows& displays() { return window->displayWindows(); }
-};
 
 bool framed(const QWidget& w) {
     return w.windowHandle() && !w.windowHandle()->frameMargins().isNull();
@@ -45,31 +35,6 @@ QRect settledFrame(QWidget& w) {
         },
         10000);
     return last;
-}
-
-// The width of what the surface shows: the ink's extent on its canvas.
-int shownWidth(const PictureBox& box) {
-    const QImage image = box.canvas().toImage().convertToFormat(QImage::Format_RGB32);
-    const QRgb back = box.backColor().rgb() & 0xFFFFFF;
-    int left = image.width(), right = -1;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            if ((line[x] & 0xFFFFFF) != back) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-            }
-    }
-    return right < 0 ? 0 : right - left + 1;
-}
-
-bool drawsIn(const PictureBox& box, QColor colour) {
-    const QImage image = box.canvas().toImage().convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (image.pixelColor(x, y) == colour)
-                return true;
-    return false;
 }
 
 // The small board and the small panel stand where their designed outer rectangles say, frame
@@ -111,10 +76,10 @@ TEST(DisplayWindowsUnderWindowManager, UncoveringTheSmallPanelShowsTheNewestMess
     // The exposures of the mapping and of the placement inside the frame are over.
     QTest::qWait(500);
     const PictureBox& surface = *panel->Picture1;
-    const int newest = shownWidth(surface);
+    const int newest = shownWidth(*panel);
     ASSERT_GT(newest, 0);
-    QMetaObject::invokeMethod(panel->Timer1, "timeout", Qt::DirectConnection);
-    const int second = shownWidth(surface);
+    tick(*panel);
+    const int second = shownWidth(*panel);
     ASSERT_NE(second, newest);
 
     // A window the window manager leaves alone, over the whole panel.
@@ -123,12 +88,12 @@ TEST(DisplayWindowsUnderWindowManager, UncoveringTheSmallPanelShowsTheNewestMess
     cover.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&cover));
     QTest::qWait(200);
-    EXPECT_EQ(shownWidth(surface), second); // being covered changes nothing
+    EXPECT_EQ(shownWidth(*panel), second); // being covered changes nothing
 
     p.settings.Color = QStringLiteral("GREEN");
     cover.hide();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shownWidth(surface) == newest; }, 10000))
-        << "shows " << shownWidth(surface) << ", the newest is " << newest;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownWidth(*panel) == newest; }, 10000))
+        << "shows " << shownWidth(*panel) << ", the newest is " << newest;
     EXPECT_TRUE(drawsIn(surface, QColor(0, 255, 0)));
 }
 
