@@ -3,8 +3,8 @@
 # file of Windows' own (Foo_win.cpp, chosen by the build where Foo_posix.cpp is elsewhere), with the
 # MinGW-w64 cross compiler for 32-bit Windows, so that the code only Windows runs is compiled too:
 # - cardsim/ needs only the Win32 API and the standard library: every file is compiled and the whole,
-#   with the low-memory allocation it shares with the card connection, is linked as a DLL, which
-#   resolves every Win32 import;
+#   with the card connection's low-memory allocation (Win32 and the standard library too), is linked
+#   as a DLL, which resolves every Win32 import;
 # - the other files need Qt: each is checked (-fsyntax-only) against Qt's headers, with _WIN32 set
 #   by the compiler, so Qt's own Windows branches and ours are the ones read.
 # qvtcard/ has its own cross build (tests/qvtcard/check_dll.sh); the tests' own sources are not
