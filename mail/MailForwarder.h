@@ -6,8 +6,9 @@
 #include "mail/MailComposer.h"
 #include "outbox/DeliveryLog.h"
 #include "mail/MailSettings.h"
-#include "mail/Outbox.h"
+#include "mail/MailTarget.h"
 #include "mail/SmtpDialogue.h"
+#include "outbox/DeliveryQueue.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -21,7 +22,6 @@
 
 class Clock;
 class FileSaver;
-class MailSession;
 class Notices;
 
 // How forwarded mail reaches the server: the SMTP port and how long each state of the dialogue may
@@ -76,56 +76,29 @@ public:
     void cardAtStart(std::span<const MessageRecord> onCard) override;
     void cardExamined(std::span<const MessageRecord> onCard) override;
 
-    // No mail is being sent and none is due now.
-    bool idle() const;
+    // No mail is being sent or written and none is due now.
+    bool idle() const { return queue_.idle(); }
     // Mails in the outbox, waiting to be sent or being sent.
-    int waitingCount() const { return static_cast<int>(mails_.size()); }
+    int waitingCount() const { return queue_.waitingCount(); }
     // A write of the outbox or the ledger failed and has not succeeded since: nothing is sent.
-    bool waitsForWrites() const { return writesBlocked_; }
+    bool waitsForWrites() const { return queue_.waitsForWrites(); }
 
     AddressBook& addressBook() { return addressBook_; }
 
     // The password of "MailUser", kept in memory only (read from the keyring, or typed at start).
     // While a login has no password yet, or only one the server refused, mail waits in the outbox.
-    void setPassword(QString password);
-    bool waitsForPassword() const;
+    void setPassword(QString password) { target_.setPassword(std::move(password)); }
+    bool waitsForPassword() const { return target_.waitsForPassword(); }
 
 signals:
     void waitingChanged(int count);
 
 private:
-    struct Entry {
-        OutboxMail mail;
-        bool reported = false;    // its first failure has been shown
-        bool onDisk = true;       // its file is in the outbox (perhaps with an older history)
-        bool diskCurrent = true;  // its file holds it as it is now
-        enum class Leaving { No, Delivered, ToFailed };
-        Leaving leaving = Leaving::No; // its file has to go: it was delivered, or goes to failed/
-    };
-
     // `fromCard`: the key names a card message, and the mail's header says which.
     void enqueue(const QString& messageText, const CardMessageKey& key, bool fromCard);
-    void refuseEnvelope(OutboxMail mail, const QString& why, const QString& box);
-    void scheduleNext();
-    void tryNext();
-    bool canSend(const Entry& entry) const;
-    void startSession(Entry& entry);
-    void sessionEnded();
-    void keepInFailed(Entry& entry, const QString& why);
-    void leaveOutbox(Entry& entry);
-    std::optional<QByteArray> textGoesOut();
-    bool persist(Entry& entry);
     void recordExamined();
-    void rememberInLedger(const CardMessageKey& key);
-    void writeFailed(const QString& what, const QString& error);
-    void retryWrites();
-    void ledgerWritten(bool ok, const QString& error);
-    void log(const OutboxMail& mail, const QString& what);
-    bool inOutbox(const CardMessageKey& key) const;
-    Entry* entryOf(const QString& id);
     void forwardUnlessKnown(const MessageRecord& message, const CardMessageKey& key);
     CardMessageKey keyOf(const MessageRecord& message);
-    qint64 retryHours() const;
 
     MailSettings settings_;
     Notices& notices_;
@@ -133,13 +106,14 @@ private:
     AddressBook addressBook_;
     MailComposer composer_;
     MailDelivery delivery_;
-    Outbox outbox_;
     ForwardLedger ledger_;
     // The ledger says which messages on the card are old: it was read at start, or a reading of the
     // card has been recorded since.
     bool ledgerKnown_ = false;
     DeliveryLog log_;
-    QList<Entry> mails_; // in arrival order
+    MailTarget target_;
+    // After the ledger, the log and the target: it goes before them, and writes what it posted first.
+    DeliveryQueue queue_;
     QList<CardMessageKey> lastExamined_; // the card as the check last read it
     // The keys of the messages of the last reading, by number, with what they were made of.
     struct KnownKey {
@@ -148,19 +122,4 @@ private:
         CardMessageKey key;
     };
     QHash<qint32, KnownKey> keyCache_;
-    QList<CardMessageKey> failed_;
-    MailSession* current_ = nullptr;
-    QString currentId_;
-    QString password_;
-    QString sessionLogin_; // the user and password the current session logs in with
-    QString refusedLogin_; // the last user and password the server refused
-    QTimer wakeUp_;
-    bool tryQueued_ = false;
-    // A write failed: nothing is sent until the writes succeed again, tried at writeRetryAt_.
-    bool writesBlocked_ = false;
-    int writeFailures_ = 0;
-    QDateTime writeRetryAt_;
-    bool retryingLedger_ = false; // the writes owed are done but the ledger's, which is in flight
-    bool withheld_ = false; // the current session's mail text was not sent: its record failed
-    bool passwordWaitLogged_ = false;
 };

@@ -128,6 +128,10 @@ template <typename Step> void MailSession::step(Step&& dialogueStep) {
     finishIfDone();
 }
 
+void MailSession::giveMessage(std::optional<QByteArray> message) {
+    step([this, &message] { return dialogue_.messageGiven(std::move(message)); });
+}
+
 void MailSession::apply(const SmtpDialogue::Actions& actions, bool newState) {
     if (actions.startTls && socket_)
         socket_->startClientEncryption();
@@ -144,6 +148,8 @@ void MailSession::apply(const SmtpDialogue::Actions& actions, bool newState) {
     // is on screen.
     if (actions.box && reportsFailure_)
         notices_.notify(actions.box->text, actions.box->caption, actions.box->icon);
+    if (actions.wantsMessage)
+        emit messageWanted();
 }
 
 void MailSession::onReadyRead() {

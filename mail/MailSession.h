@@ -36,7 +36,13 @@ public:
     // Whether a failure shows its box (the first failure of a mail does, its retries do not).
     void setReportsFailure(bool reports) { reportsFailure_ = reports; }
 
+    // The message messageWanted() asked for, or nothing when it must not go out now.
+    void giveMessage(std::optional<QByteArray> message);
+
 signals:
+    // The server has accepted DATA and the dialogue (built without a message source) waits for
+    // giveMessage().
+    void messageWanted();
     void ended();
 
 private:

@@ -2,6 +2,17 @@
 
 #include "platform/FileSaver.h"
 
+namespace {
+
+// A message of the card, as against a text handed to ForwardIfMail: its key has the card's time
+// (a text's key has the time of no day, and keys written before that had none).
+bool isCardKey(const CardMessageKey& key) {
+    static const QString kNoTime = CardMessageKey::ofText(QString()).time;
+    return !key.time.trimmed().isEmpty() && key.time != kNoTime;
+}
+
+} // namespace
+
 Outbox::Outbox(QString folder) : Outbox(std::move(folder), FileSaver::system()) {
 }
 
@@ -9,37 +20,66 @@ Outbox::Outbox(QString folder, FileSaver& saver) : folder_(std::move(folder), kS
 }
 
 Outbox::Loaded Outbox::load() {
+    DeliveryQueue::Contents contents = DeliveryQueue::readEntries(folder_, format());
     Loaded loaded;
-    for (const QString& name : folder_.entries()) {
-        const DataFileRead file = folder_.read(name, OutboxMail::kMaxFileBytes);
-        QString why;
-        std::optional<OutboxMail> mail;
-        if (file.ok())
-            mail = OutboxMail::fromJson(file.bytes, &why);
-        else
-            why = unreadableText(name, file.outcome, OutboxMail::kMaxFileBytes);
-        if (mail && mail->id + kSuffix != name) {
-            why = QStringLiteral("its id is not its name");
-            mail.reset();
-        }
-        if (mail) {
-            loaded.mails.append(std::move(*mail));
-            continue;
-        }
-        loaded.damaged.append({name, why});
-        folder_.moveAside(name);
-    }
+    loaded.damaged = std::move(contents.damaged);
+    for (const OutboxEntry& e : std::as_const(contents.entries))
+        loaded.mails.append(mailOf(e));
     return loaded;
 }
 
-QList<CardMessageKey> Outbox::failedMessages() const {
-    QList<CardMessageKey> keys;
-    for (const QString& name : folder_.failedEntries()) {
-        const DataFileRead file = folder_.readFailed(name, OutboxMail::kMaxFileBytes);
-        if (!file.ok())
-            continue;
-        if (const std::optional<OutboxMail> mail = OutboxMail::fromJson(file.bytes))
-            keys.append(mail->message);
-    }
-    return keys;
+OutboxEntry Outbox::entryOf(const OutboxMail& mail) {
+    OutboxEntry e;
+    e.id = mail.id;
+    e.target = kTarget;
+    e.key = mail.message;
+    // A mail of a card message goes out once its page is in the ledger on disk.
+    e.waitsForLedger = isCardKey(mail.message);
+    e.created = mail.created;
+    e.payload = {{QStringLiteral("sender"), mail.sender},
+                 {QStringLiteral("recipient"), mail.recipient},
+                 {QStringLiteral("alias"), mail.alias},
+                 {QStringLiteral("mail"), mail.mailBytes}};
+    for (const OutboxMail::Attempt& a : mail.attempts)
+        e.attempts.append({a.at, a.result});
+    e.nextAttempt = mail.nextAttempt;
+    e.handedOverAt = mail.textSentAt;
+    return e;
+}
+
+OutboxMail Outbox::mailOf(const OutboxEntry& e) {
+    OutboxMail mail;
+    mail.id = e.id;
+    mail.created = e.created;
+    mail.sender = e.payload.value(QStringLiteral("sender")).toString();
+    mail.recipient = e.payload.value(QStringLiteral("recipient")).toString();
+    mail.alias = e.payload.value(QStringLiteral("alias")).toString();
+    mail.message = e.key;
+    mail.mailBytes = e.payload.value(QStringLiteral("mail")).toByteArray();
+    for (const OutboxEntry::Attempt& a : e.attempts)
+        mail.attempts.append({a.at, a.result});
+    mail.nextAttempt = e.nextAttempt;
+    mail.textSentAt = e.handedOverAt;
+    return mail;
+}
+
+EntryFormat Outbox::format() {
+    EntryFormat f;
+    f.suffix = kSuffix;
+    f.maxBytes = OutboxMail::kMaxFileBytes;
+    f.bytesOf = [](const OutboxEntry& e) { return mailOf(e).toJson(); };
+    f.entryOf = [](const QByteArray& bytes, QString* why) -> std::optional<OutboxEntry> {
+        const std::optional<OutboxMail> mail = OutboxMail::fromJson(bytes, why);
+        if (!mail)
+            return std::nullopt;
+        return entryOf(*mail);
+    };
+    f.describe = [](const OutboxEntry& e) {
+        return QStringLiteral("alias=%1 to=%2")
+            .arg(e.payload.value(QStringLiteral("alias")).toString(), e.payload.value(QStringLiteral("recipient")).toString());
+    };
+    f.foundHandedOver = QStringLiteral("the last attempt lost its connection after the mail text, before the "
+                                       "server's reply: sent again, it may arrive twice (RFC 1047)");
+    f.handedOverThenLost = QStringLiteral(", after the mail text: it may arrive twice (RFC 1047)");
+    return f;
 }

@@ -100,6 +100,29 @@ std::chrono::milliseconds SmtpDialogue::limit() const {
     return limits_.command;
 }
 
+SmtpDialogue::Actions SmtpDialogue::messageGiven(std::optional<QByteArray> message) {
+    if (state_ != State::Data || !awaitingMessage_)
+        return {}; // the session ended meanwhile (a limit passed, the connection lost)
+    awaitingMessage_ = false;
+    return withMessage(std::move(message));
+}
+
+SmtpDialogue::Actions SmtpDialogue::withMessage(std::optional<QByteArray> message) {
+    Actions a;
+    if (!message) {
+        // Nothing of the mail has gone out: the session ends, and the mail waits.
+        settle(Result::Transient, QStringLiteral("not sent: its record could not be written"));
+        a.command = commandLine(QStringLiteral("QUIT"));
+        a.ending = Ending::Close;
+        state_ = State::Ended;
+        return a;
+    }
+    state_ = State::MailText;
+    // The DATA is made here, so nothing in the message can end it early.
+    a.mailBuffer = smtpdata::dataOf(*message);
+    return a;
+}
+
 SmtpDialogue::Actions SmtpDialogue::connected() {
     if (state_ != State::Connecting)
         return {};
@@ -207,23 +230,14 @@ SmtpDialogue::Actions SmtpDialogue::accept() {
         a.command = commandLine(QStringLiteral("DATA"));
         return a;
     case State::Data:
-        if (code != 354)
+        if (code != 354 || awaitingMessage_)
             return refuse();
-    {
-        std::optional<QByteArray> message = composeMailBuffer_();
-        if (!message) {
-            // Nothing of the mail has gone out: the session ends, and the mail waits.
-            settle(Result::Transient, QStringLiteral("not sent: its record could not be written"));
-            a.command = commandLine(QStringLiteral("QUIT"));
-            a.ending = Ending::Close;
-            state_ = State::Ended;
+        if (!composeMailBuffer_) {
+            awaitingMessage_ = true;
+            a.wantsMessage = true;
             return a;
         }
-        state_ = State::MailText;
-        // The DATA is made here, so nothing in the message can end it early.
-        a.mailBuffer = smtpdata::dataOf(*message);
-        return a;
-    }
+        return withMessage(composeMailBuffer_());
     case State::MailText:
         if (code != 250)
             return refuse();

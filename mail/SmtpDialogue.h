@@ -73,6 +73,8 @@ public:
         QByteArray mailBuffer; // the DATA: the dot-stuffed message and the closing "." line (SendMailBuffer)
         std::optional<Box> box;
         Ending ending = Ending::None;
+        // The server has accepted DATA and the dialogue waits for messageGiven() (no message source).
+        bool wantsMessage = false;
     };
 
     // The envelope as the settings and the address book give it; line ends in these values never
@@ -96,7 +98,9 @@ public:
     // `composeMailBuffer` is called when the server has accepted DATA and gives the message to send
     // (smtpdata::isSendable), which the dialogue dot-stuffs and ends with the closing "." line; or
     // nothing, when the message must not go out now (its record could not be written): the session
-    // then ends without sending it, and the mail is worth trying again.
+    // then ends without sending it, and the mail is worth trying again. Without a source the
+    // dialogue asks for the message instead (Actions::wantsMessage) and waits, within the limit of
+    // DATA's reply, for messageGiven().
     using MessageSource = std::function<std::optional<QByteArray>()>;
     SmtpDialogue(Envelope envelope, MessageSource composeMailBuffer, SmtpLimits limits = {},
                  Security security = Security::None, Login login = {});
@@ -108,6 +112,8 @@ public:
     // TLS could not be set up: the server's certificate failed its check, or the handshake failed.
     Actions tlsFailed(const QString& reason);
     Actions received(QByteArrayView bytes);
+    // The message asked for by wantsMessage, or nothing when it must not go out (as for the source).
+    Actions messageGiven(std::optional<QByteArray> message);
     // The connection could not be made, or the server closed or reset it.
     Actions connectionLost();
     // The current state has waited for its limit.
@@ -138,6 +144,7 @@ public:
 
 private:
     Actions accept();
+    Actions withMessage(std::optional<QByteArray> message);
     Actions fail(const QString& why);
     Actions failWith(const Box& box, Result result, const QString& why);
     Actions afterHello(const QList<QByteArray>& ehloLines);
@@ -153,6 +160,7 @@ private:
     Security security_;
     Login login_;
     bool encrypted_ = false;
+    bool awaitingMessage_ = false;
     State state_ = State::Connecting;
     SmtpReplyReader reply_;
     Result result_ = Result::Open;

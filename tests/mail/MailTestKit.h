@@ -87,9 +87,16 @@ struct FailingSaver final : FileSaver {
     std::atomic<bool> failing = false;
     QString only;
     std::atomic<int> refused = 0;
+    // While failing, this many writes of the paths concerned still succeed first (the writes run on
+    // the file writer's thread: a test cannot switch between them).
+    std::atomic<int> succeedFirst = 0;
     bool fails(const QString& path) {
         if (!failing || (!only.isEmpty() && !path.contains(only)))
             return false;
+        if (succeedFirst > 0) {
+            --succeedFirst;
+            return false;
+        }
         ++refused;
         return true;
     }

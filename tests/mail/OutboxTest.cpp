@@ -99,7 +99,8 @@ TEST(Outbox, ServerDownForThreeRetryIntervalsThenUpReceivesTheMailOnce) {
     QObject::connect(&forwarder, &MailForwarder::waitingChanged, [&](int n) { waiting = n; });
     forwarder.forwardNewMessage(cardMessage(7, u"&1&hello"_s));
     EXPECT_EQ(waiting, 1);
-    ASSERT_EQ(rig.files().size(), 1); // on disk before the first attempt
+    // Written on the file writer's thread, before the first attempt.
+    ASSERT_TRUE(mailtest::runUntil([&] { return rig.files().size() == 1; }, 5000));
     ASSERT_TRUE(rig.settle(server));
     ASSERT_TRUE(rig.after(std::chrono::minutes(1), server));
     ASSERT_TRUE(rig.after(std::chrono::minutes(2), server));
@@ -341,10 +342,11 @@ TEST(Outbox, NothingIsSentTwiceOrLostWhenAWriteFailsAndTheProgramIsKilled) {
         ASSERT_TRUE(rig.waitIdle()) << c.name; // the first reading is on disk before the disk fails
         rig.saver.only = c.failingPath;
         if (c.duringData) {
-            // The mail is on disk; its next write is the mark before its text.
+            // The mail's file is written; its next write, the mark before its text, fails.
+            rig.saver.succeedFirst = 1;
+            rig.saver.failing = true;
             rig.forwarder->forwardNewMessage(page);
             rig.forwarder->cardExamined(std::vector{page, old});
-            rig.saver.failing = true;
         } else {
             rig.saver.failing = true;
             rig.forwarder->forwardNewMessage(page);
