@@ -120,12 +120,14 @@ void frmForwarding::buildControls() {
     presetRow->addWidget(cboPreset, 1);
     presetRow->addWidget(cmdPreset);
     txtUrl = new QLineEdit(webhook);
+    // Wide enough for a chat webhook's address to be read whole.
+    txtUrl->setMinimumWidth(txtUrl->fontMetrics().horizontalAdvance(u'x') * 56);
+    cmdMoveSecret = new QPushButton(QStringLiteral("キーリングへ移す"), webhook);
+    auto* urlRow = new QHBoxLayout;
+    urlRow->addWidget(txtUrl, 1);
+    urlRow->addWidget(cmdMoveSecret);
     lblUrlSecret = new QLabel(webhook);
     lblUrlSecret->setWordWrap(true);
-    cmdMoveSecret = new QPushButton(QStringLiteral("キーリングへ移す"), webhook);
-    auto* urlSecretRow = new QHBoxLayout;
-    urlSecretRow->addWidget(lblUrlSecret, 1);
-    urlSecretRow->addWidget(cmdMoveSecret);
     cboMethod = new QComboBox(webhook);
     cboMethod->addItems({QStringLiteral("POST"), QStringLiteral("PUT")});
     txtHeaders = new QPlainTextEdit(webhook);
@@ -135,8 +137,8 @@ void frmForwarding::buildControls() {
     txtToken->setEchoMode(QLineEdit::Password);
     txtToken->setPlaceholderText(QStringLiteral("変更しないときは空欄"));
     w->addRow(QStringLiteral("ひな形"), presetRow);
-    w->addRow(QStringLiteral("URL"), txtUrl);
-    w->addRow(QString(), urlSecretRow);
+    w->addRow(QStringLiteral("URL"), urlRow);
+    w->addRow(QString(), lblUrlSecret);
     w->addRow(QStringLiteral("メソッド"), cboMethod);
     w->addRow(QStringLiteral("ヘッダー"), txtHeaders);
     w->addRow(QStringLiteral("本文"), txtBody);
@@ -189,7 +191,8 @@ void frmForwarding::buildControls() {
     right->addWidget(pages);
 
     auto* hint = new QLabel(
-        QStringLiteral("置き換え: {text} {date} {time} {call} {number} {state} {station} {key}"), this);
+        QStringLiteral("置き換え: {text} {date} {time} {call} {number} {state} {station} {key}、URL では {secret}"),
+        this);
     hint->setWordWrap(true);
     right->addWidget(hint);
     cmdTest = new QPushButton(QStringLiteral("テスト送信(&S)"), this);
@@ -201,6 +204,8 @@ void frmForwarding::buildControls() {
     testRow->addWidget(lblTestResult, 1);
     right->addLayout(testRow);
     cmdOk = new QPushButton(QStringLiteral("OK"), this);
+    // Enter in a box is OK, as in any dialog (without this the first button, 追加, took it).
+    cmdOk->setDefault(true);
     cmdCancel = new QPushButton(QStringLiteral("キャンセル"), this);
     auto* okRow = new QHBoxLayout;
     okRow->addStretch(1);
@@ -332,7 +337,7 @@ void frmForwarding::showUrlSecret() {
     cmdMoveSecret->setVisible(literal);
     QString line;
     if (literal)
-        line = QStringLiteral("この URL には秘密の部分がそのまま入っています（ファイルにも書かれます）。");
+        line = QStringLiteral("この URL には秘密の部分がそのまま入っていて、ファイルにもそのまま書かれます。");
     else if (inUrl && keyringHasSecret_ == false && txtToken->text().isEmpty())
         line = QStringLiteral("キーリングにこの規則の秘密がありません。「URL の秘密」に入れるまで転送は保留されます。");
     else if (inUrl)

@@ -178,11 +178,13 @@ TEST(ForwardingEditor, APastedChatAddressKeepsItsSecretInTheKeyring) {
     EXPECT_EQ(e.lblToken->text(), u"URL の秘密"_s);
     e.txtUrl->selectAll();
     QTest::keyClicks(e.txtUrl, u"https://chat.example.jp/api/webhooks/1234/AbCd-ef_GH"_s);
-    e.currentRules(); // what leaving the box, テスト送信 and OK do first
+    // Enter leaves the box (the secret moves) and is OK, not 追加.
+    QTest::keyClick(e.txtUrl, Qt::Key_Return);
     EXPECT_EQ(e.txtUrl->text(), u"https://chat.example.jp/api/webhooks/1234/{secret}"_s);
     EXPECT_TRUE(e.lblUrlSecret->text().contains(u"キーリングに保存し"_s)) << e.lblUrlSecret->text().toStdString();
     EXPECT_EQ(e.txtToken->echoMode(), QLineEdit::Password);
-    QTest::mouseClick(e.cmdOk, Qt::LeftButton);
+    EXPECT_EQ(e.lstRules->count(), 1);
+    EXPECT_EQ(e.result(), QDialog::Accepted);
     EXPECT_TRUE(rig.prompts.shown.empty()) << rig.prompts.shown.front().text.toStdString();
     const QByteArray saved = rig.read();
     EXPECT_TRUE(saved.contains("/api/webhooks/1234/{secret}")) << saved.toStdString();
