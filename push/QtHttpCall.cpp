@@ -95,8 +95,12 @@ void QtHttpCall::finish() {
     if (body_.size() < kKeptBody)
         body_ += reply->read(kKeptBody - body_.size());
     r.body = body_;
+    // Qt's words for a connection that closed after the request went out are "Unknown error" (it
+    // would have sent the body again, which the one-shot body refuses): said as what happened.
     if (r.status == 0)
-        r.error = reply->errorString();
+        r.error = reply->error() == QNetworkReply::ContentReSendError
+                      ? QStringLiteral("the connection closed before an answer came")
+                      : reply->errorString();
     auto done = std::move(done_);
     sent_ = nullptr;
     if (done)

@@ -89,9 +89,12 @@ void WebhookDelivery::attempt(const PageFields& page) {
     call_->start(
         requestFor(target_, token_, page), [this] { emit handedOver(); },
         [this](const HttpReply& reply) {
-            // A reply or an error may quote the address or the token: what leaves here has it masked.
+            // A reply or an error may quote the address or the token: what leaves here has it masked,
+            // and so has the token of a hand-written chat address that carries it as it is.
             PushOutcome outcome = outcomeOf(reply, clock_.now());
             outcome.detail = urlsecret::masked(outcome.detail, token_);
+            if (const std::optional<urlsecret::Split> literal = urlsecret::split(target_.url))
+                outcome.detail = urlsecret::masked(outcome.detail, literal->secret);
             emit finished(outcome);
         });
 }

@@ -17,6 +17,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <string_view>
+
 using namespace Qt::StringLiterals;
 using pushtest::attemptOnce;
 using pushtest::page;
@@ -53,6 +55,9 @@ TEST(WebhookTarget, EachReplyHasItsOutcome) {
         EXPECT_EQ(r.outcome->kind, c.kind) << c.path << ": " << r.outcome->detail.toStdString();
         EXPECT_TRUE(r.handedOver) << c.path;
         EXPECT_EQ(r.outcome->notBefore.isValid(), c.later) << c.path;
+        if (std::string_view(c.path) == "/drop") {
+            EXPECT_TRUE(r.outcome->detail.contains(u"closed before an answer"_s)) << r.outcome->detail.toStdString();
+        }
         if (c.later) {
             EXPECT_EQ(r.outcome->notBefore, clock.now().addSecs(120));
         }

@@ -163,6 +163,14 @@ TEST(WebhookSecretInUrl, GoesToTheFilledAddressAndItsAnswerHidesTheSecret) {
     EXPECT_TRUE(gone.outcome->detail.contains(u"HTTP 404 answer of /gone/***"_s)) << gone.outcome->detail.toStdString();
     EXPECT_FALSE(gone.outcome->detail.contains(u"tok"_s)) << gone.outcome->detail.toStdString();
 
+    // A hand-written address with its token in it goes as written; the answer hides that token too.
+    WebhookDelivery literal(chatHook(server.url(u"/services/T1/B2/LiteralTok"_s)), {}, clock);
+    const pushtest::AttemptResult asWritten = pushtest::attemptOnce(literal, pushtest::page(u"至急"_s));
+    ASSERT_TRUE(asWritten.outcome);
+    EXPECT_EQ(asWritten.outcome->kind, Kind::Delivered);
+    EXPECT_EQ(server.requests().back().value(u"path").toString(), u"/services/T1/B2/LiteralTok"_s);
+    EXPECT_EQ(asWritten.outcome->detail, u"HTTP 200 answer of /services/T1/B2/***"_s);
+
     // Without its secret nothing goes.
     WebhookDelivery none(chatHook(server.url(u"/api/webhooks/42/{secret}"_s)), {}, clock);
     const pushtest::AttemptResult missing = pushtest::attemptOnce(none, pushtest::page(u"至急"_s));
@@ -170,7 +178,7 @@ TEST(WebhookSecretInUrl, GoesToTheFilledAddressAndItsAnswerHidesTheSecret) {
     EXPECT_NE(missing.outcome->kind, Kind::Delivered);
     EXPECT_EQ(missing.outcome->detail, WebhookDelivery::kNoSecret);
     EXPECT_FALSE(missing.handedOver);
-    EXPECT_EQ(server.requests().size(), 2);
+    EXPECT_EQ(server.requests().size(), 3);
 }
 
 MessageRecord card(qint32 number, const QString& text) {
