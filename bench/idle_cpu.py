@@ -14,6 +14,9 @@ import tempfile
 import time
 
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(root, "tests", "support"))
+from program_run import program_env  # noqa: E402
+
 build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "build", "release")
 seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 120.0
 vorlix = os.path.join(build, "vorlix")
@@ -28,12 +31,7 @@ def cpu_seconds(pid):
 
 
 def start(work, card):
-    runtime = os.path.join(work, "runtime")
-    os.makedirs(runtime, mode=0o700)
-    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS")}
-    env.update(QT_QPA_PLATFORM="offscreen", XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(work, "config"),
-               XDG_DATA_HOME=os.path.join(work, "data"), VORLIX_DRIVES=f"E={card}")
-    return subprocess.Popen([vorlix, "--folder", os.path.join(work, "files")], env=env,
+    return subprocess.Popen([vorlix, "--folder", os.path.join(work, "files")], env=program_env(work, card),
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 

@@ -18,10 +18,7 @@ xvfb=""
 trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
 
 source "$root/bench/xvfb.sh"
-start_xvfb "$work"
-export DISPLAY="$display"
-export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+x_session "$work"
 
 "$build/bench/stall_bench" --benchmark_counters_tabular=true
 "$build/bench/check_load_bench" --seconds "$seconds"

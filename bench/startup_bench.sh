@@ -23,9 +23,7 @@ xvfb=""
 trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
 
 source "$root/bench/xvfb.sh"
-start_xvfb "$work"
-export DISPLAY="$display" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+x_session "$work"
 
 "$build/tools/vorlix-card" demo "$work/demo" >/dev/null
 "$build/bench/make_bench_card" "$work/full"

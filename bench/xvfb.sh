@@ -11,3 +11,11 @@ start_xvfb() {
     [ -s "$1/display" ] || { echo "Xvfb announced no display" >&2; return 1; }
     display=":$(head -1 "$1/display")"
 }
+
+# x_session WORK: start_xvfb, then the display, the xcb platform and a runtime folder in WORK (the
+# one-copy lock) exported for what the benchmark starts.
+x_session() {
+    start_xvfb "$1"
+    export DISPLAY="$display" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$1/run"
+    mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+}

@@ -1,4 +1,4 @@
-"""What the tests that run the program as a process share: an environment with none of the user's
+"""What the tests and benchmarks that run the program as a process share: an environment with none of the user's
 display or folders, the program's own folders inside the test's folder, and the wait for the end of
 the program's start-up."""
 import os
@@ -9,9 +9,10 @@ from xsession import wait_for
 
 
 def bare_env():
-    """The environment without a display, a Qt platform or a data folder of the user's."""
+    """The environment without a display, a Qt platform, a session bus or a data folder of the user's:
+    a program run by a test or a benchmark shows nothing on the user's desktop."""
     return {k: v for k, v in os.environ.items()
-            if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "VORLIX_HOME")}
+            if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS", "VORLIX_HOME")}
 
 
 def program_env(work, card):
