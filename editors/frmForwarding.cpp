@@ -63,7 +63,8 @@ QString outcomeText(const PushOutcome& o) {
     case PushOutcome::Kind::Retry:
         break;
     }
-    return QStringLiteral("届きませんでした（後で再送されます）: ") + o.detail;
+    // A test is sent once and never again: the words say what a page's delivery would do.
+    return QStringLiteral("届きませんでした（転送のときは後で再送します）: ") + o.detail;
 }
 
 } // namespace
@@ -253,6 +254,7 @@ void frmForwarding::buildControls() {
             accept();
     });
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    showUrlSecret(); // nothing to say yet: the line and キーリングへ移す hidden
 }
 
 void frmForwarding::tell(const QString& text) {
@@ -486,8 +488,9 @@ void frmForwarding::storeSecrets(std::function<void()> then) {
         if ((status == SecretStore::Status::Unavailable || status == SecretStore::Status::Failed) &&
             !*noKeyringShown) {
             *noKeyringShown = true;
-            prompts.show(QStringLiteral("キーリングに保存できないため、トークンとパスワードは保存されません。"
-                                        "その規則は認証なしで送ります。"),
+            prompts.show(QStringLiteral("キーリングに保存できないため、トークン、パスワードと URL の秘密は保存されません。"
+                                        "トークンやパスワードのない規則は認証なしで送り、URL の秘密のない規則は"
+                                        "転送を保留します。"),
                          kCaption, Prompts::Icon::Exclamation, Prompts::Buttons::Ok);
         }
         if (--*pending == 0 && *done)

@@ -163,6 +163,17 @@ TEST(ForwardingEditor, TheTestButtonSendsASamplePageAndShowsTheAnswer) {
     QTest::mouseClick(e.cmdTest, Qt::LeftButton);
     ASSERT_TRUE(pushtest::runUntil([&] { return ended; }, 10000));
     EXPECT_TRUE(e.lblTestResult->text().contains(u"404"_s)) << e.lblTestResult->text().toStdString();
+
+    // A dropped connection: said as such, and as what a delivery would do (the test is not sent again).
+    ended = false;
+    e.txtUrl->setText(server.url(u"/drop"_s));
+    QTest::mouseClick(e.cmdTest, Qt::LeftButton);
+    ASSERT_TRUE(pushtest::runUntil([&] { return ended; }, 10000));
+    EXPECT_EQ(e.lblTestResult->text(),
+              u"届きませんでした（転送のときは後で再送します）: the connection closed before an answer came"_s);
+    EXPECT_TRUE(pushtest::runUntil([&] { return server.requests().size() == 3; }, 3000));
+    pushtest::runUntil([] { return false; }, 300);
+    EXPECT_EQ(server.requests().size(), 3) << "the test was sent again";
 }
 
 // A chat webhook's address is its secret: typed or pasted whole, the secret goes to the keyring and
@@ -258,6 +269,20 @@ TEST(ForwardingEditor, TheTestOfAUrlWithItsSecretShowsTheAnswerMasked) {
     EXPECT_TRUE(e.lblTestResult->text().contains(u"404"_s)) << e.lblTestResult->text().toStdString();
     EXPECT_TRUE(e.lblTestResult->text().contains(u"/nowhere/***"_s)) << e.lblTestResult->text().toStdString();
     EXPECT_FALSE(e.lblTestResult->text().contains(u"Hidden"_s)) << e.lblTestResult->text().toStdString();
+}
+
+TEST(ForwardingEditor, WithoutAKeyringItSaysTheRuleWillHold) {
+    EditorRig rig;
+    rig.secrets.available = false;
+    frmForwarding& e = rig.open();
+    QTest::mouseClick(e.cmdAdd, Qt::LeftButton);
+    e.txtUrl->selectAll();
+    QTest::keyClicks(e.txtUrl, u"https://hooks.example.jp/services/T1/B2/XyZ"_s);
+    ASSERT_TRUE(e.save());
+    ASSERT_EQ(rig.prompts.shown.size(), 1u);
+    EXPECT_TRUE(rig.prompts.shown[0].text.contains(u"URL の秘密のない規則は転送を保留します"_s))
+        << rig.prompts.shown[0].text.toStdString();
+    EXPECT_FALSE(rig.read().contains("XyZ")) << "without a keyring the secret is not put in the file instead";
 }
 
 } // namespace
