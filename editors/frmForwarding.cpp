@@ -416,6 +416,9 @@ void frmForwarding::addRule() {
     current_ = -1; // the form holds nothing to take until the new row is shown
     lstRules->addItem(name);
     lstRules->setCurrentRow(lstRules->count() - 1);
+    // The new rule's name is the first thing to give it.
+    txtName->setFocus();
+    txtName->selectAll();
 }
 
 void frmForwarding::removeRule() {

@@ -111,6 +111,7 @@ TEST(ForwardingEditor, PresetsFillTheWebhookAndBadRulesAreNotSaved) {
     frmForwarding& e = rig.open();
     QTest::mouseClick(e.cmdAdd, Qt::LeftButton);
     ASSERT_EQ(e.lstRules->count(), 1);
+    EXPECT_EQ(e.txtName->selectedText(), u"rule"_s) << "the new rule's name is ready to be typed over";
     e.cboPreset->setCurrentIndex(e.cboPreset->findText(u"Slack 形式"_s));
     QTest::mouseClick(e.cmdPreset, Qt::LeftButton);
     EXPECT_EQ(e.txtBody->toPlainText(), u"{\"text\": \"{date} {time} [{call}] {text}\"}"_s);
