@@ -436,7 +436,13 @@ void frmForwarding::applyPreset() {
     if (i < 0 || i >= webhookPresets().size())
         return;
     const WebhookTarget& t = webhookPresets().at(i).target;
-    txtUrl->setText(t.url);
+    // A chat address already given in the preset's form stays (its secret moved out); any other
+    // address gives way to the preset's example.
+    const urlsecret::Form form = urlsecret::formOf(t.url);
+    if (form == urlsecret::Form::None || urlsecret::formOf(txtUrl->text()) != form)
+        txtUrl->setText(t.url);
+    else
+        moveUrlSecret();
     cboMethod->setCurrentIndex(std::max(0, cboMethod->findText(t.method)));
     txtHeaders->setPlainText(headersText(t));
     txtBody->setPlainText(t.body);

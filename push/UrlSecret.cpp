@@ -64,17 +64,19 @@ std::optional<Split> split(const QString& url) {
     // The index of the segment that is the secret.
     static const QRegularExpression kVersion(QStringLiteral("^v[0-9]+$"));
     qsizetype secretAt = -1;
+    Split s;
     if (segments.size() >= 5 && segments[0].isEmpty() && segments[1] == u"api") {
         const qsizetype webhooks = kVersion.match(segments[2]).hasMatch() ? 3 : 2;
         if (segments.size() > webhooks + 2 && segments[webhooks] == u"webhooks" && !segments[webhooks + 1].isEmpty())
             secretAt = webhooks + 2;
+        s.form = Form::Webhooks;
     } else if (segments.size() >= 5 && segments[0].isEmpty() && segments[1] == u"services" && !segments[2].isEmpty() &&
                !segments[3].isEmpty() && (segments.size() == 5 || (segments.size() == 6 && segments[5].isEmpty()))) {
         secretAt = 4;
+        s.form = Form::Services;
     }
     if (secretAt < 0 || segments[secretAt].isEmpty())
         return std::nullopt;
-    Split s;
     s.secret = QUrl::fromPercentEncoding(segments[secretAt].toLatin1());
     segments[secretAt] = kPlaceholder;
     s.url = u.toString(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::FullyEncoded) +
@@ -84,6 +86,11 @@ std::optional<Split> split(const QString& url) {
     if (u.hasFragment())
         s.url += u'#' + u.fragment(QUrl::FullyEncoded);
     return s;
+}
+
+Form formOf(const QString& url) {
+    const std::optional<Split> s = split(forChecking(url));
+    return s ? s->form : Form::None;
 }
 
 } // namespace urlsecret

@@ -36,10 +36,15 @@ QString masked(QString text, const QString& secret);
 //   https://HOST/api[/vN]/webhooks/ID/SECRET[/...]   (Discord-style)
 //   https://HOST/services/T.../B.../SECRET            (Slack-style)
 // Nothing when the address is of neither form or already has its placeholder.
+enum class Form { None, Webhooks, Services };
 struct Split {
     QString url;
     QString secret;
+    Form form = Form::None;
 };
 std::optional<Split> split(const QString& url);
+
+// Which of the two forms an address is, with its secret in it or "{secret}" in its place.
+Form formOf(const QString& url);
 
 } // namespace urlsecret

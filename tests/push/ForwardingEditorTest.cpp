@@ -236,6 +236,31 @@ TEST(ForwardingEditor, AHandWrittenAddressWithItsSecretStaysUntilMoved) {
     EXPECT_EQ(rig.secrets.secrets.value(u"forward:team"_s), u"LiteralTok"_s);
 }
 
+TEST(ForwardingEditor, APresetKeepsAChatAddressOfItsOwnForm) {
+    EditorRig rig;
+    frmForwarding& e = rig.open();
+    QTest::mouseClick(e.cmdAdd, Qt::LeftButton);
+    const auto pasteThenPreset = [&](const QString& url, const QString& preset) {
+        e.txtUrl->selectAll();
+        QTest::keyClicks(e.txtUrl, url);
+        e.cboPreset->setCurrentIndex(e.cboPreset->findText(preset));
+        QTest::mouseClick(e.cmdPreset, Qt::LeftButton);
+        return e.txtUrl->text();
+    };
+    EXPECT_EQ(pasteThenPreset(u"https://hooks.example.jp/services/T1/B2/Tok1"_s, u"Slack 形式"_s),
+              u"https://hooks.example.jp/services/T1/B2/{secret}"_s);
+    EXPECT_EQ(e.txtBody->toPlainText(), u"{\"text\": \"{date} {time} [{call}] {text}\"}"_s);
+    // Of the other form, or no chat address: the preset's own example.
+    EXPECT_EQ(pasteThenPreset(u"https://hooks.example.jp/services/T1/B2/Tok1"_s, u"Discord 形式"_s),
+              u"https://chat.example/api/webhooks/ID/{secret}"_s);
+    EXPECT_EQ(pasteThenPreset(u"https://chat.example.jp/api/webhooks/77/{secret}"_s, u"Discord 形式"_s),
+              u"https://chat.example.jp/api/webhooks/77/{secret}"_s);
+    EXPECT_EQ(pasteThenPreset(u"https://chat.example.jp/api/webhooks/77/{secret}"_s, u"ntfy"_s),
+              u"https://ntfy.example/vorlix"_s);
+    ASSERT_TRUE(e.save());
+    EXPECT_EQ(rig.secrets.secrets.value(u"forward:rule"_s), u"Tok1"_s);
+}
+
 TEST(ForwardingEditor, ANewRuleWhoseUrlNeedsItsSecretIsNotSavedWithout) {
     EditorRig rig;
     frmForwarding& e = rig.open();

@@ -68,6 +68,8 @@ TEST(UrlSecret, SplitsThePastedChatAddresses) {
                     }())
                         .isEmpty())
             << "the placeholder form is a rule's URL: " << s->url.toStdString();
+        EXPECT_EQ(urlsecret::formOf(s->url), s->form);
+        EXPECT_EQ(s->form, s->url.contains(u"/services/"_s) ? urlsecret::Form::Services : urlsecret::Form::Webhooks);
         // Filled again, it is the address that was pasted.
         EXPECT_EQ(QUrl(urlsecret::fill(s->url, s->secret)), QUrl(c.pasted.trimmed())) << c.pasted.toStdString();
     }
