@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The folders and their floors, as the README's layout table gives them, against the code: every
 folder of the tree has its row and every row its folder; a file includes only folders on its own
-floor or below; nothing outside app/ includes app/ (but the tests and the benchmarks, which drive it).
+floor or below; nothing outside app/ includes app/ (but the tests and the benchmarks, which drive it);
+the program's Windows branches are in platform/ (one file per system) or in the folders that are
+per system by nature, cardsim/ and qvtcard/.
 
 Usage: check_floors.py SOURCE_DIR
 """
@@ -15,6 +17,8 @@ NO_FLOOR = "—"  # folders of no code the program is built from: scripts, build
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 SOURCE_ENDINGS = (".h", ".hpp", ".c", ".cpp")
 DRIVERS = ("tests", "bench")
+WINDOWS_BRANCH = re.compile(r"^\s*#\s*(if|ifdef|ifndef|elif)\b.*\b(_WIN32|Q_OS_WIN)\b")
+PER_SYSTEM = ("platform", "cardsim", "qvtcard")
 
 
 def layout_table(readme):
@@ -58,6 +62,8 @@ def problems(root):
             continue
         with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
             for number, line in enumerate(f, 1):
+                if WINDOWS_BRANCH.match(line) and source not in PER_SYSTEM + DRIVERS:
+                    found.append(f"{path}:{number}: a Windows branch outside platform/ (a Foo_win.cpp there)")
                 m = INCLUDE.match(line)
                 if not m or "/" not in m.group(1):
                     continue
@@ -80,5 +86,6 @@ if __name__ == "__main__":
     found = problems(os.path.abspath(sys.argv[1]))
     for p in found:
         print(f"FAILED: {p}")
-    print(f"{len(found)} failed" if found else "every folder has its floor and no include runs up a floor")
+    print(f"{len(found)} failed" if found else "every folder has its floor, no include runs up a floor, "
+          "and the Windows branches are in platform/")
     sys.exit(1 if found else 0)
