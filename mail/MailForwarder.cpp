@@ -132,7 +132,7 @@ void MailForwarder::cardExamined(std::span<const MessageRecord> onCard) {
 // report.
 void MailForwarder::recordExamined() {
     QList<CardMessageKey> keys = lastExamined_;
-    keys.removeIf([this](const CardMessageKey& k) { return queue_.inMemoryOnly(k); });
+    keys.removeIf([this](const CardMessageKey& k) { return queue_.inMemoryOnly(Outbox::kTarget, k); });
     ledger_.record(keys, nullptr);
 }
 

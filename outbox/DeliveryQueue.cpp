@@ -125,11 +125,7 @@ void DeliveryQueue::addTarget(DeliveryTarget& target, ForwardLedger* ledger) {
     Lane& l = *lane;
     lanes_[name] = std::move(lane);
     if (ledger != nullptr) {
-        const QString path = ledger->path();
-        ledger->writeOn(writer_, [this, path, alive = std::weak_ptr<int>(alive_)](bool ok, const QString& error) {
-            if (!alive.expired())
-                ledgerWritten(ok, error, path);
-        });
+        takeLedger(*ledger);
         // An entry on disk whose page the ledger lacks (the program ended between the two writes) is
         // entered now, so that it goes out and its page is known for sent.
         for (const Held& h : entries_)
@@ -140,6 +136,24 @@ void DeliveryQueue::addTarget(DeliveryTarget& target, ForwardLedger* ledger) {
             }
     }
     scheduleNext(l);
+}
+
+void DeliveryQueue::takeLedger(ForwardLedger& ledger) {
+    if (std::find(ledgers_.begin(), ledgers_.end(), &ledger) != ledgers_.end())
+        return;
+    ledgers_.push_back(&ledger);
+    const QString path = ledger.path();
+    ledger.writeOn(writer_, [this, path, alive = std::weak_ptr<int>(alive_)](bool ok, const QString& error) {
+        if (!alive.expired())
+            ledgerWritten(ok, error, path);
+    });
+}
+
+void DeliveryQueue::dropLedger(ForwardLedger& ledger) {
+    for (auto& [name, lane] : lanes_)
+        if (lane->ledger == &ledger)
+            lane->ledger = nullptr;
+    std::erase(ledgers_, &ledger);
 }
 
 void DeliveryQueue::removeTarget(const QString& name) {
@@ -174,13 +188,13 @@ bool DeliveryQueue::has(const QString& target, const CardMessageKey& key) const 
            failed_.contains(qMakePair(target, key));
 }
 
-bool DeliveryQueue::inMemoryOnly(const CardMessageKey& key) const {
-    return std::any_of(entries_.begin(), entries_.end(), [&](const Held& h) { return !h.onDisk && h.entry.key == key; });
+bool DeliveryQueue::inMemoryOnly(const QString& target, const CardMessageKey& key) const {
+    return std::any_of(entries_.begin(), entries_.end(),
+                       [&](const Held& h) { return !h.onDisk && h.entry.key == key && h.entry.target == target; });
 }
 
 bool DeliveryQueue::ledgersWriting() const {
-    return std::any_of(lanes_.begin(), lanes_.end(),
-                       [](const auto& l) { return l.second->ledger != nullptr && l.second->ledger->writing(); });
+    return std::any_of(ledgers_.begin(), ledgers_.end(), [](const ForwardLedger* l) { return l->writing(); });
 }
 
 // An entry goes out only when its file is on disk as it stands, and its page is in the ledger on disk.
@@ -346,12 +360,11 @@ void DeliveryQueue::retryWrites() {
             break;
         }
     }
-    for (auto& [name, lane] : lanes_)
-        if (lane->ledger != nullptr) {
-            QString error;
-            if (!lane->ledger->writeAgain(&error))
-                roundFailed_ = true;
-        }
+    for (ForwardLedger* ledger : ledgers_) {
+        QString error;
+        if (!ledger->writeAgain(&error))
+            roundFailed_ = true;
+    }
     endRetryRound();
 }
 
@@ -361,9 +374,7 @@ void DeliveryQueue::endRetryRound() {
         return;
     retrying_ = false;
     const bool owed = std::any_of(entries_.begin(), entries_.end(), [](const Held& h) { return h.owed; }) ||
-                      std::any_of(lanes_.begin(), lanes_.end(), [](const auto& l) {
-                          return l.second->ledger != nullptr && l.second->ledger->writePending();
-                      });
+                      std::any_of(ledgers_.begin(), ledgers_.end(), [](const ForwardLedger* l) { return l->writePending(); });
     if (roundFailed_ || owed) {
         ++writeFailures_;
         writeRetryAt_ = clock_.now().addSecs(std::chrono::seconds(retryschedule::delayAfter(writeFailures_)).count());

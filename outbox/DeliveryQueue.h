@@ -17,6 +17,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <vector>
 
 class Clock;
 class DeliveryLog;
@@ -82,6 +83,11 @@ public:
     void addTarget(DeliveryTarget& target, ForwardLedger* ledger);
     // The target goes: its attempt under way is dropped; its entries stay and wait for it.
     void removeTarget(const QString& name);
+    // The ledger is written on the writer from now on (before its target comes, if need be); its
+    // failures stop the sending, its writes owed are retried with the others. dropLedger() before
+    // it goes.
+    void takeLedger(ForwardLedger& ledger);
+    void dropLedger(ForwardLedger& ledger);
 
     QString nextId() { return folder_.nextId(); }
     // A new delivery: written to disk, then tried as soon as its turn comes.
@@ -91,8 +97,8 @@ public:
 
     // The target has the page waiting, under way, or in failed/.
     bool has(const QString& target, const CardMessageKey& key) const;
-    // A waiting entry of this page is not on disk yet: the ledger must not take the page in.
-    bool inMemoryOnly(const CardMessageKey& key) const;
+    // The target's waiting entry of this page is not on disk yet: its ledger must not take the page in.
+    bool inMemoryOnly(const QString& target, const CardMessageKey& key) const;
     // Entries waiting or under way, of every target (those whose target is not there included).
     int waitingCount() const { return static_cast<int>(entries_.size()); }
     // Nothing is under way, being written, or due now.
@@ -169,6 +175,7 @@ private:
     std::list<Held> entries_; // in arrival order
     std::map<QString, std::unique_ptr<Lane>> lanes_;
     QList<QPair<QString, CardMessageKey>> failed_; // (target, page) in failed/
+    std::vector<ForwardLedger*> ledgers_;          // written on the writer, watched for failures
     int inFlight_ = 0;       // writes posted that have not reported, of every entry
     quint64 lastSeq_ = 0;
     bool blocked_ = false;   // a write failed: nothing is sent until the writes owed succeed

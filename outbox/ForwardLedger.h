@@ -48,6 +48,8 @@ public:
     void writeOn(FileWriter& writer, std::function<void(bool ok, const QString& error)> written);
     // A write is in flight on the writer.
     bool writing() const { return inFlight_ > 0; }
+    // writeOn() has been called.
+    bool onWriter() const { return writer_ != nullptr; }
 
     // Reads the file, or its previous generation when the file is damaged. A link, a FIFO or a
     // folder where either belongs is moved aside (PATH.damaged) and neither read nor followed.

@@ -1,7 +1,5 @@
 #include "push/PushEntry.h"
 
-#include "platform/FileSaver.h"
-
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -51,35 +49,59 @@ std::optional<PushEntry> PushEntry::fromJson(const QByteArray& bytes) {
     return e;
 }
 
-PushOutbox::PushOutbox(QString folder) : folder_(std::move(folder), kSuffix, FileSaver::system()) {
+namespace pushoutbox {
+
+PageFields pageOf(const OutboxEntry& entry) {
+    return PageFields::fromJson(entry.payload.value(QStringLiteral("page")).toJsonObject()).value_or(PageFields{});
 }
 
-PushOutbox::Loaded PushOutbox::load() {
-    Loaded loaded;
-    for (const QString& name : folder_.entries()) {
-        const DataFileRead file = folder_.read(name, kMaxEntrySize);
-        std::optional<PushEntry> entry;
-        if (file.ok())
-            entry = PushEntry::fromJson(file.bytes);
-        if (entry && entry->id + kSuffix == name) {
-            loaded.entries.append(std::move(*entry));
-            continue;
+OutboxEntry entryOf(const PushEntry& p) {
+    OutboxEntry e;
+    e.id = p.id;
+    e.target = p.rule;
+    e.key = p.page.key;
+    e.waitsForLedger = true; // every rule's page is a card message, entered in the rule's ledger
+    e.created = p.created;
+    e.payload.insert(QStringLiteral("page"), p.page.toJson());
+    for (const PushEntry::Attempt& a : p.attempts)
+        e.attempts.append({a.at, a.result});
+    e.nextAttempt = p.nextAttempt;
+    e.handedOverAt = p.handedOverAt;
+    return e;
+}
+
+PushEntry pushEntryOf(const OutboxEntry& e) {
+    PushEntry p;
+    p.id = e.id;
+    p.rule = e.target;
+    p.created = e.created;
+    p.page = pageOf(e);
+    for (const OutboxEntry::Attempt& a : e.attempts)
+        p.attempts.append({a.at, a.result});
+    p.nextAttempt = e.nextAttempt;
+    p.handedOverAt = e.handedOverAt;
+    return p;
+}
+
+EntryFormat format() {
+    EntryFormat f;
+    f.suffix = kSuffix;
+    f.maxBytes = kMaxEntrySize;
+    f.bytesOf = [](const OutboxEntry& e) { return pushEntryOf(e).toJson(); };
+    f.entryOf = [](const QByteArray& bytes, QString* why) -> std::optional<OutboxEntry> {
+        const std::optional<PushEntry> p = PushEntry::fromJson(bytes);
+        if (!p) {
+            if (why)
+                *why = QStringLiteral("not a whole entry file");
+            return std::nullopt;
         }
-        // Kept for a person to look at, never sent: what it would send is not known for sure.
-        loaded.damaged.append(name);
-        folder_.moveAside(name);
-    }
-    return loaded;
+        return entryOf(*p);
+    };
+    f.describe = [](const OutboxEntry& e) -> QString { return QStringLiteral("rule=") + e.target; };
+    f.foundHandedOver = QStringLiteral("the last attempt was cut off before its answer (the page may have been "
+                                       "handed over): sent again, it may arrive twice");
+    f.handedOverThenLost = QStringLiteral(", after the page was handed over: it may arrive twice");
+    return f;
 }
 
-QList<QPair<QString, CardMessageKey>> PushOutbox::failedDeliveries() const {
-    QList<QPair<QString, CardMessageKey>> list;
-    for (const QString& name : folder_.failedEntries()) {
-        const DataFileRead file = folder_.readFailed(name, kMaxEntrySize);
-        if (!file.ok())
-            continue;
-        if (const std::optional<PushEntry> e = PushEntry::fromJson(file.bytes))
-            list.append({e->rule, e->page.key});
-    }
-    return list;
-}
+} // namespace pushoutbox

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "outbox/OutboxFolder.h"
+#include "outbox/OutboxEntry.h"
 #include "push/PageFields.h"
 
 #include <QByteArray>
@@ -33,35 +33,19 @@ struct PushEntry {
     static std::optional<PushEntry> fromJson(const QByteArray& bytes);
 };
 
-// The rules' entries in the outbox folder (OutboxFolder): "<id>.push" beside the mail's files, failed
-// ones in its failed/ folder.
-class PushOutbox final {
-public:
-    static inline const QString kSuffix = QStringLiteral(".push");
-    static inline const QString kFailedFolder = OutboxFolder::kFailedFolder;
-    // An entry file is a page and its history: anything larger is not one.
-    static constexpr qint64 kMaxEntrySize = 256 * 1024;
+// The rules' entries in the outbox folder: "<id>.push" beside the mail's files, failed ones in its
+// failed/ folder; the delivery queue keeps them as entries filed under the rule's name, the page's
+// fields in the payload.
+namespace pushoutbox {
 
-    explicit PushOutbox(QString folder);
+inline const QString kSuffix = QStringLiteral(".push");
+// An entry file is a page and its history: anything larger is not one.
+inline constexpr qint64 kMaxEntrySize = 256 * 1024;
 
-    struct Loaded {
-        QList<PushEntry> entries; // in arrival order
-        QStringList damaged;      // moved aside to failed/ and not sent
-    };
-    Loaded load();
-    // The (rule, page) pairs in failed/.
-    QList<QPair<QString, CardMessageKey>> failedDeliveries() const;
+EntryFormat format();
+OutboxEntry entryOf(const PushEntry& entry);
+PushEntry pushEntryOf(const OutboxEntry& entry);
+// The page of a rule's entry.
+PageFields pageOf(const OutboxEntry& entry);
 
-    QString nextId() { return folder_.nextId(); }
-    bool save(const PushEntry& entry, QString* error) { return folder_.save(entry.id, entry.toJson(), error); }
-    bool remove(const PushEntry& entry) { return folder_.remove(entry.id); }
-    bool moveToFailed(const PushEntry& entry, QString* error) {
-        return folder_.moveToFailed(entry.id, entry.toJson(), error);
-    }
-
-    const QString& folder() const { return folder_.folder(); }
-    QString failedFolder() const { return folder_.failedFolder(); }
-
-private:
-    OutboxFolder folder_;
-};
+} // namespace pushoutbox

@@ -7,10 +7,9 @@
 #include "push/ForwardRules.h"
 #include "push/PushEntry.h"
 #include "push/PushTarget.h"
+#include "outbox/DeliveryQueue.h"
 
-#include <QHash>
 #include <QObject>
-#include <QTimer>
 
 #include <chrono>
 #include <map>
@@ -55,9 +54,9 @@ public:
     void cardExamined(std::span<const MessageRecord> onCard) override;
 
     // Deliveries waiting in the outbox or under way, of every rule.
-    int waitingCount() const;
-    // Nothing is being delivered and nothing is due now.
-    bool idle() const;
+    int waitingCount() const { return queue_.waitingCount(); }
+    // Nothing is being delivered or written and nothing is due now.
+    bool idle() const { return queue_.idle(); }
     // The program ends: the attempts under way are dropped (their entries stay for the next start).
     void stop();
 
@@ -69,46 +68,22 @@ signals:
     void waitingChanged(int count);
 
 private:
-    struct Queue {
-        ForwardRule rule;
-        std::unique_ptr<ForwardLedger> ledger;
-        bool ledgerKnown = false;
-        bool secretKnown = false; // the keyring has answered
-        QString secret;
-        std::unique_ptr<PushTarget> target;
-        QList<PushEntry> entries; // in arrival order
-        QString currentId;        // the entry under way
-        bool handedOver = false;  // its page went out whole and no answer has come yet
-        QTimer wakeUp;
-        bool tryQueued = false;
-    };
-
+    struct Rule;
     void applyRules(const QList<ForwardRule>& rules);
-    void readSecret(Queue& q);
-    void examine(Queue& q, std::span<const MessageRecord> onCard);
-    void enqueue(Queue& q, const MessageRecord& message, const CardMessageKey& key);
-    bool known(const Queue& q, const CardMessageKey& key) const;
-    void scheduleNext(Queue& q);
-    void tryNext(const QString& rule);
-    // `id` by value: the queue's own current id is cleared here.
-    void attemptEnded(const QString& rule, QString id, const PushOutcome& outcome);
-    void handedOver(const QString& rule, QString id);
-    void keepInFailed(const PushEntry& entry, const QString& why);
-    void store(const PushEntry& entry);
-    void cannotWrite(const QString& what, const QString& error);
-    void log(const PushEntry& entry, const QString& what);
+    void readSecret(Rule& r);
+    void examine(Rule& r, std::span<const MessageRecord> onCard);
+    void enqueue(Rule& r, const MessageRecord& message, const CardMessageKey& key);
+    bool known(const Rule& r, const CardMessageKey& key) const;
 
     Options options_;
     const Clock& clock_;
     SecretStore& secrets_;
     Notices& notices_;
-    PushOutbox outbox_;
     DeliveryLog log_;
     CommandTurns commandTurns_;
+    // Before the rules: their targets and ledgers go first, then the queue writes what it posted.
+    DeliveryQueue queue_;
     QList<ForwardRule> rules_;
-    std::map<QString, std::unique_ptr<Queue>> queues_;
-    QList<PushEntry> orphans_; // entries whose rule is not (or not yet) in forward.json
-    QList<QPair<QString, CardMessageKey>> failed_;
-    bool writeFailureShown_ = false;
-    bool stopped_ = false;
+    std::map<QString, std::unique_ptr<Rule>> byName_;
+    quint64 generation_ = 0; // tells a keyring answer for rules read since
 };

@@ -190,7 +190,9 @@ TEST(PushForwarder, ADamagedEntryIsMovedAsideAndNeverSent) {
     rig.forwarder->cardAtStart({});
     const std::vector<MessageRecord> now{card(3, u"x"_s)};
     rig.forwarder->cardExamined(now);
-    EXPECT_TRUE(rig.log().contains(u"000000000009 rule=script"_s)) << rig.log().toStdString();
+    // Logged once the writer has its file on disk.
+    EXPECT_TRUE(pushtest::runUntil([&] { return rig.log().contains(u"000000000009 rule=script"_s); }, 5000))
+        << rig.log().toStdString();
 }
 
 // Every page of the card once per rule, or twice only when the log names it as possibly twice.
