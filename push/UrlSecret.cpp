@@ -67,11 +67,13 @@ std::optional<Split> split(const QString& url) {
     Split s;
     if (segments.size() >= 5 && segments[0].isEmpty() && segments[1] == u"api") {
         const qsizetype webhooks = kVersion.match(segments[2]).hasMatch() ? 3 : 2;
-        if (segments.size() > webhooks + 2 && segments[webhooks] == u"webhooks" && !segments[webhooks + 1].isEmpty())
+        if (segments.size() > webhooks + 2 && segments[webhooks] == u"webhooks" &&
+            !segments[webhooks + 1].isEmpty())
             secretAt = webhooks + 2;
         s.form = Form::Webhooks;
-    } else if (segments.size() >= 5 && segments[0].isEmpty() && segments[1] == u"services" && !segments[2].isEmpty() &&
-               !segments[3].isEmpty() && (segments.size() == 5 || (segments.size() == 6 && segments[5].isEmpty()))) {
+    } else if (segments.size() >= 5 && segments[0].isEmpty() && segments[1] == u"services" &&
+               !segments[2].isEmpty() && !segments[3].isEmpty() &&
+               (segments.size() == 5 || (segments.size() == 6 && segments[5].isEmpty()))) {
         secretAt = 4;
         s.form = Form::Services;
     }

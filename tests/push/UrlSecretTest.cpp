@@ -33,17 +33,17 @@ TEST(UrlSecret, SplitsThePastedChatAddresses) {
         QString secret;
     };
     const Case cases[] = {
-        {u"https://chat.example.jp/api/webhooks/1234/AbC-d_E"_s, u"https://chat.example.jp/api/webhooks/1234/{secret}"_s,
-         u"AbC-d_E"_s},
+        {u"https://chat.example.jp/api/webhooks/1234/AbC-d_E"_s,
+         u"https://chat.example.jp/api/webhooks/1234/{secret}"_s, u"AbC-d_E"_s},
         {u" https://chat.example.jp/api/v10/webhooks/1234/tok/slack?wait=true "_s,
          u"https://chat.example.jp/api/v10/webhooks/1234/{secret}/slack?wait=true"_s, u"tok"_s},
-        {u"https://hooks.example.jp/services/T0AB/B0CD/XyZ123"_s, u"https://hooks.example.jp/services/T0AB/B0CD/{secret}"_s,
-         u"XyZ123"_s},
+        {u"https://hooks.example.jp/services/T0AB/B0CD/XyZ123"_s,
+         u"https://hooks.example.jp/services/T0AB/B0CD/{secret}"_s, u"XyZ123"_s},
         {u"https://hooks.example.jp/services/T0AB/B0CD/XyZ123/"_s,
          u"https://hooks.example.jp/services/T0AB/B0CD/{secret}/"_s, u"XyZ123"_s},
         // An encoded secret is kept decoded; filling it encodes it again.
-        {u"http://127.0.0.1:8080/api/webhooks/9/a%2Fb%20c"_s, u"http://127.0.0.1:8080/api/webhooks/9/{secret}"_s,
-         u"a/b c"_s},
+        {u"http://127.0.0.1:8080/api/webhooks/9/a%2Fb%20c"_s,
+         u"http://127.0.0.1:8080/api/webhooks/9/{secret}"_s, u"a/b c"_s},
         // Not of the two forms, or already in the safe form: left alone.
         {u"https://hooks.example.jp/x"_s, {}, {}},
         {u"https://chat.example.jp/api/webhooks/1234"_s, {}, {}},
@@ -69,9 +69,11 @@ TEST(UrlSecret, SplitsThePastedChatAddresses) {
                         .isEmpty())
             << "the placeholder form is a rule's URL: " << s->url.toStdString();
         EXPECT_EQ(urlsecret::formOf(s->url), s->form);
-        EXPECT_EQ(s->form, s->url.contains(u"/services/"_s) ? urlsecret::Form::Services : urlsecret::Form::Webhooks);
+        EXPECT_EQ(s->form,
+                  s->url.contains(u"/services/"_s) ? urlsecret::Form::Services : urlsecret::Form::Webhooks);
         // Filled again, it is the address that was pasted.
-        EXPECT_EQ(QUrl(urlsecret::fill(s->url, s->secret)), QUrl(c.pasted.trimmed())) << c.pasted.toStdString();
+        EXPECT_EQ(QUrl(urlsecret::fill(s->url, s->secret)), QUrl(c.pasted.trimmed()))
+            << c.pasted.toStdString();
     }
 }
 
@@ -162,7 +164,8 @@ TEST(WebhookSecretInUrl, GoesToTheFilledAddressAndItsAnswerHidesTheSecret) {
     EXPECT_EQ(gone.outcome->kind, Kind::Refused);
     EXPECT_EQ(server.requests().size(), 2);
     EXPECT_EQ(server.requests().back().value(u"path").toString(), u"/gone/"_s + encoded);
-    EXPECT_TRUE(gone.outcome->detail.contains(u"HTTP 404 answer of /gone/***"_s)) << gone.outcome->detail.toStdString();
+    EXPECT_TRUE(gone.outcome->detail.contains(u"HTTP 404 answer of /gone/***"_s))
+        << gone.outcome->detail.toStdString();
     EXPECT_FALSE(gone.outcome->detail.contains(u"tok"_s)) << gone.outcome->detail.toStdString();
 
     // A hand-written address with its token in it goes as written; the answer hides that token too.
@@ -219,13 +222,14 @@ TEST(WebhookSecretInUrl, ARuleWithoutItsSecretHoldsItsDeliveriesUntilTheKeyringH
     const QString outbox = dir.filePath(u"outbox"_s);
     const QString secret = u"Zq9-secret_Tok"_s;
     // One rule in the safe form, one hand-written with its secret in the address: that one goes as written.
-    const QByteArray rules = "{\"rules\": [\n"
-                             "{\"name\": \"chat\", \"target\": {\"kind\": \"webhook\", \"url\": \"" +
-                             server.url(u"/api/webhooks/42/{secret}"_s).toUtf8() +
-                             "\", \"headers\": {\"Content-Type\": \"application/json\"}, \"body\": \"{\\\"content\\\": "
-                             "\\\"{text}\\\"}\"}},\n"
-                             "{\"name\": \"literal\", \"target\": {\"kind\": \"webhook\", \"url\": \"" +
-                             server.url(u"/services/T1/B2/handwritten"_s).toUtf8() + "\"}}\n]}";
+    const QByteArray rules =
+        "{\"rules\": [\n"
+        "{\"name\": \"chat\", \"target\": {\"kind\": \"webhook\", \"url\": \"" +
+        server.url(u"/api/webhooks/42/{secret}"_s).toUtf8() +
+        "\", \"headers\": {\"Content-Type\": \"application/json\"}, \"body\": \"{\\\"content\\\": "
+        "\\\"{text}\\\"}\"}},\n"
+        "{\"name\": \"literal\", \"target\": {\"kind\": \"webhook\", \"url\": \"" +
+        server.url(u"/services/T1/B2/handwritten"_s).toUtf8() + "\"}}\n]}";
     {
         QFile f(rulesFile);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -234,8 +238,8 @@ TEST(WebhookSecretInUrl, ARuleWithoutItsSecretHoldsItsDeliveriesUntilTheKeyringH
     FakeClock clock;
     FakeSecretStore secrets;
     NoticeRecorder notices;
-    PushForwarder forwarder({rulesFile, outbox, u"station1"_s, 48, std::chrono::milliseconds(50)}, clock, secrets,
-                            notices);
+    PushForwarder forwarder({rulesFile, outbox, u"station1"_s, 48, std::chrono::milliseconds(50)}, clock,
+                            secrets, notices);
     forwarder.cardAtStart({});
     const std::vector<MessageRecord> now{card(3, u"至急 来てください"_s)};
     forwarder.cardExamined(now);
@@ -249,11 +253,13 @@ TEST(WebhookSecretInUrl, ARuleWithoutItsSecretHoldsItsDeliveriesUntilTheKeyringH
     EXPECT_EQ(QDir(outbox).entryList({u"*.push"_s}, QDir::Files).size(), 1);
     EXPECT_FALSE(QDir(outbox).exists(u"failed"_s) &&
                  !QDir(QDir(outbox).filePath(u"failed"_s)).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot));
-    EXPECT_TRUE(log.contains(u"rule=chat holds its deliveries: its url needs {secret} and the keyring holds none "
-                             u"under \"forward:chat\""_s))
+    EXPECT_TRUE(
+        log.contains(u"rule=chat holds its deliveries: its url needs {secret} and the keyring holds none "
+                     u"under \"forward:chat\""_s))
         << log.toStdString();
     for (const QString& line : log.split(u'\n'))
-        EXPECT_FALSE(line.contains(u"rule=chat page="_s) && line.contains(u"->"_s)) << "an attempt: " << line.toStdString();
+        EXPECT_FALSE(line.contains(u"rule=chat page="_s) && line.contains(u"->"_s))
+            << "an attempt: " << line.toStdString();
 
     // The editor files the secret and has the rules read again: the held page goes, once.
     secrets.secrets.insert(u"forward:chat"_s, secret);
@@ -261,7 +267,8 @@ TEST(WebhookSecretInUrl, ARuleWithoutItsSecretHoldsItsDeliveriesUntilTheKeyringH
     ASSERT_TRUE(pushtest::runUntil([&] { return forwarder.idle() && forwarder.waitingCount() == 0; }, 20000));
     ASSERT_EQ(server.requests().size(), 2);
     EXPECT_EQ(server.requests().back().value(u"path").toString(), u"/api/webhooks/42/"_s + secret);
-    EXPECT_TRUE(QString::fromUtf8(readFile(QDir(outbox).filePath(u"mail.log"_s))).contains(u"-> delivered"_s));
+    EXPECT_TRUE(
+        QString::fromUtf8(readFile(QDir(outbox).filePath(u"mail.log"_s))).contains(u"-> delivered"_s));
 
     // Nothing the program wrote holds the secret: the rules file, the log, the ledgers, the outbox.
     EXPECT_FALSE(readFile(rulesFile).contains(secret.toUtf8()));
