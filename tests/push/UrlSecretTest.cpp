@@ -221,13 +221,18 @@ TEST(WebhookSecretInUrl, ARuleWithoutItsSecretHoldsItsDeliveriesUntilTheKeyringH
     const QString rulesFile = dir.filePath(u"forward.json"_s);
     const QString outbox = dir.filePath(u"outbox"_s);
     const QString secret = u"Zq9-secret_Tok"_s;
-    // One rule in the safe form, one hand-written with its secret in the address: that one goes as written.
+    const QString refusedSecret = u"Rf7-other_Tok"_s;
+    // Two rules in the safe form (one whose server refuses, and quotes the path it was asked for), one
+    // hand-written with its secret in the address: that one goes as written.
     const QByteArray rules =
         "{\"rules\": [\n"
         "{\"name\": \"chat\", \"target\": {\"kind\": \"webhook\", \"url\": \"" +
         server.url(u"/api/webhooks/42/{secret}"_s).toUtf8() +
         "\", \"headers\": {\"Content-Type\": \"application/json\"}, \"body\": \"{\\\"content\\\": "
         "\\\"{text}\\\"}\"}},\n"
+        "{\"name\": \"refused\", \"target\": {\"kind\": \"webhook\", \"url\": \"" +
+        server.url(u"/gone/{secret}"_s).toUtf8() +
+        "\"}},\n"
         "{\"name\": \"literal\", \"target\": {\"kind\": \"webhook\", \"url\": \"" +
         server.url(u"/services/T1/B2/handwritten"_s).toUtf8() + "\"}}\n]}";
     {
@@ -238,6 +243,7 @@ TEST(WebhookSecretInUrl, ARuleWithoutItsSecretHoldsItsDeliveriesUntilTheKeyringH
     FakeClock clock;
     FakeSecretStore secrets;
     NoticeRecorder notices;
+    secrets.secrets.insert(u"forward:refused"_s, refusedSecret);
     PushForwarder forwarder({rulesFile, outbox, u"station1"_s, 48, std::chrono::milliseconds(50)}, clock,
                             secrets, notices);
     forwarder.cardAtStart({});
@@ -246,13 +252,22 @@ TEST(WebhookSecretInUrl, ARuleWithoutItsSecretHoldsItsDeliveriesUntilTheKeyringH
     ASSERT_TRUE(pushtest::runUntil([&] { return forwarder.idle(); }, 20000));
     const QString log = QString::fromUtf8(readFile(QDir(outbox).filePath(u"mail.log"_s)));
 
-    ASSERT_EQ(server.requests().size(), 1) << log.toStdString();
-    EXPECT_EQ(server.requests().front().value(u"path").toString(), u"/services/T1/B2/handwritten"_s);
+    ASSERT_EQ(server.requests().size(), 2) << log.toStdString();
+    QStringList paths;
+    for (const QJsonObject& r : server.requests())
+        paths << r.value(u"path").toString();
+    paths.sort();
+    EXPECT_EQ(paths, (QStringList{u"/gone/"_s + refusedSecret, u"/services/T1/B2/handwritten"_s}));
+    // The refusal is in failed/ with the server's answer, the secret masked in it.
+    const QDir failed(QDir(outbox).filePath(u"failed"_s));
+    const QStringList failedEntries = failed.entryList({u"*.push"_s}, QDir::Files);
+    ASSERT_EQ(failedEntries.size(), 1);
+    const QByteArray failedEntry = readFile(failed.filePath(failedEntries[0]));
+    EXPECT_TRUE(failedEntry.contains("\"rule\":\"refused\"")) << failedEntry.toStdString();
+    EXPECT_TRUE(failedEntry.contains("HTTP 404 answer of /gone/***")) << failedEntry.toStdString();
     // Held: kept in the outbox and counted, not tried, not failed; the log says why.
     EXPECT_EQ(forwarder.waitingCount(), 1);
     EXPECT_EQ(QDir(outbox).entryList({u"*.push"_s}, QDir::Files).size(), 1);
-    EXPECT_FALSE(QDir(outbox).exists(u"failed"_s) &&
-                 !QDir(QDir(outbox).filePath(u"failed"_s)).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot));
     EXPECT_TRUE(
         log.contains(u"rule=chat holds its deliveries: its url needs {secret} and the keyring holds none "
                      u"under \"forward:chat\""_s))
@@ -265,14 +280,16 @@ TEST(WebhookSecretInUrl, ARuleWithoutItsSecretHoldsItsDeliveriesUntilTheKeyringH
     secrets.secrets.insert(u"forward:chat"_s, secret);
     forwarder.reload();
     ASSERT_TRUE(pushtest::runUntil([&] { return forwarder.idle() && forwarder.waitingCount() == 0; }, 20000));
-    ASSERT_EQ(server.requests().size(), 2);
+    ASSERT_EQ(server.requests().size(), 3);
     EXPECT_EQ(server.requests().back().value(u"path").toString(), u"/api/webhooks/42/"_s + secret);
     EXPECT_TRUE(
         QString::fromUtf8(readFile(QDir(outbox).filePath(u"mail.log"_s))).contains(u"-> delivered"_s));
 
-    // Nothing the program wrote holds the secret: the rules file, the log, the ledgers, the outbox.
-    EXPECT_FALSE(readFile(rulesFile).contains(secret.toUtf8()));
-    EXPECT_FALSE(everything(dir.path()).contains(secret.toUtf8())) << everything(dir.path()).toStdString();
+    // Nothing the program wrote holds a secret: the rules file, the log, the ledgers, the outbox, failed/.
+    const QByteArray written = everything(dir.path());
+    EXPECT_TRUE(written.contains("/gone/{secret}")) << "the rules file keeps the placeholder";
+    EXPECT_FALSE(written.contains(secret.toUtf8())) << written.toStdString();
+    EXPECT_FALSE(written.contains(refusedSecret.toUtf8())) << written.toStdString();
 }
 
 } // namespace
