@@ -120,10 +120,12 @@ inline HistoryArchive& archive() {
                 r.Text = texts.next().leftJustified(MessageRecord::kTextLength, u' ');
             }
             // Each reading of a card in a folder of its own, so none marks the others gone.
-            a.importPages(QStringLiteral("/bench/card"), reading, done);
+            // Read a minute after the newest of them arrived, as a station that checks the card does.
+            a.importPages(QStringLiteral("/bench/card"), reading, kFirstPage.addSecs((done + n - 1) * 90 + 60).toSecsSinceEpoch());
         }
         sqlite3* db = nullptr;
         sqlite3_open(QFile::encodeName(path).constData(), &db);
+        HistoryArchive::addFunctions(db);
         sqlite3_exec(db, "INSERT INTO search(search) VALUES ('optimize'); PRAGMA wal_checkpoint(TRUNCATE);", nullptr,
                      nullptr, nullptr);
         sqlite3_close(db);

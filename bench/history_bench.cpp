@@ -37,11 +37,15 @@ void sizes(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(a.pageCount());
     const double file = static_cast<double>(QFileInfo(archivePath()).size() + QFileInfo(archivePath() + QStringLiteral("-wal")).size());
-    const double text = static_cast<double>(a.textBytes());
-    state.counters["pages"] = static_cast<double>(a.pageCount());
+    // The texts as the card holds them (code page 932, without the blanks that fill its field), and
+    // the same texts as UTF-8 for comparison.
+    const HistoryArchive::TextBytes text = a.textBytes();
+    state.counters["pages"] = static_cast<double>(text.pages);
     state.counters["file_MB"] = file / 1e6;
-    state.counters["text_MB"] = text / 1e6;
-    state.counters["file_per_text"] = file / text;
+    state.counters["text_cp932_MB"] = static_cast<double>(text.cp932) / 1e6;
+    state.counters["text_utf8_MB"] = static_cast<double>(text.utf8) / 1e6;
+    state.counters["file_per_text_cp932"] = file / static_cast<double>(text.cp932);
+    state.counters["file_per_text_utf8"] = file / static_cast<double>(text.utf8);
 }
 
 // Takes the pages from `firstId` on out of the archive again, index entries and all, through a
@@ -49,6 +53,7 @@ void sizes(benchmark::State& state) {
 void takeOut(qint64 firstId) {
     sqlite3* db = nullptr;
     sqlite3_open(QFile::encodeName(archivePath()).constData(), &db);
+    HistoryArchive::addFunctions(db);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* rows = nullptr;
     sqlite3_stmt* unindex = nullptr;
@@ -56,7 +61,8 @@ void takeOut(qint64 firstId) {
     sqlite3_prepare_v2(db, "INSERT INTO search(search, rowid, body) VALUES ('delete', ?1, ?2)", -1, &unindex, nullptr);
     sqlite3_bind_int64(rows, 1, firstId);
     while (sqlite3_step(rows) == SQLITE_ROW) {
-        const QString folded = HistoryArchive::indexedText(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(rows, 1))));
+        const QString folded = HistoryArchive::indexedText(cp932::decode(
+            QByteArrayView(static_cast<const char*>(sqlite3_column_blob(rows, 1)), sqlite3_column_bytes(rows, 1))));
         sqlite3_bind_int64(unindex, 1, sqlite3_column_int64(rows, 0));
         sqlite3_bind_text16(unindex, 2, folded.utf16(), static_cast<int>(folded.size() * 2), SQLITE_TRANSIENT);
         sqlite3_step(unindex);

@@ -9,45 +9,82 @@
 #include <QSet>
 #include <sqlite3.h>
 
+#include "text/Cp932.h"
+
 #include <algorithm>
 #include <limits>
+#include <string>
 
 namespace {
 
 // "VRLX": marks a file as this program's archive; any other SQLite file is foreign.
 constexpr int kApplicationId = 0x56524C58;
 // The archive's layout. The text index holds texts as fold() makes them: a change of the folding
-// is a new version, whose opening rebuilds the index.
-constexpr int kSchemaVersion = 1;
+// is a new version, whose opening rebuilds the index. Version 1 (the first release) kept the minute
+// and the presence on the card in columns of their own, the texts as UTF-8, and indexed every
+// trigram of the whole text; the writer turns such a file into this layout when it opens it.
+constexpr int kSchemaVersion = 2;
+constexpr int kFormerSchemaVersion = 1;
 
-// The schema spells out HistoryArchive::kSlotsPerMinute (4) in the index of the pages that found no
-// room in their minute; the key lookup spells it the same way.
+// The pages' columns hold as little as a page needs, since the file is mostly pages:
+// - minute: NULL for a page that found room in its minute (its minute is then id / 4); stored only
+//   for the pages that took an id beyond their minute's slots.
+// - state: the card's state byte, plus kGone once a reading of its card no longer held it.
+// - first_read: the seconds from the page's own date and time (read as UTC) to its first reading,
+//   a small number where the seconds since 1970 would take a byte more.
+// - text: the card's own code page 932 (a BLOB); a text that code page cannot hold (never one from a
+//   card) as UTF-8 (TEXT).
+// The search index is given the folded text and takes the trigrams of each word of it (see
+// wordTrigrams), not those across the blanks, which no search word holds.
+// The schema spells out HistoryArchive::kSlotsPerMinute (4) as the divisor of an id; the SQL below
+// spells it the same way.
 static_assert(HistoryArchive::kSlotsPerMinute == 4);
-constexpr char kSchema[] = R"sql(
-CREATE TABLE folders(id INTEGER PRIMARY KEY, path TEXT NOT NULL UNIQUE);
+constexpr qint64 kGone = 256;
+constexpr qint64 kEpochSeconds = 820454400; // 1996-01-01 00:00 UTC, the first minute
+constexpr char kPagesSchema[] = R"sql(
 CREATE TABLE pages(
   id INTEGER PRIMARY KEY,
-  minute INTEGER NOT NULL,
+  minute INTEGER,
   number INTEGER NOT NULL,
   call INTEGER NOT NULL,
   state INTEGER NOT NULL,
-  on_card INTEGER NOT NULL,
   first_read INTEGER NOT NULL,
   folder INTEGER NOT NULL,
-  text TEXT NOT NULL);
-CREATE INDEX pages_spilled ON pages(minute, number) WHERE id >= minute * 4 + 4;
-CREATE INDEX pages_on_card ON pages(folder) WHERE on_card = 1;
-CREATE VIRTUAL TABLE search USING fts5(body, content='', detail=none, columnsize=0, tokenize='trigram case_sensitive 1');
+  text NOT NULL);
+CREATE INDEX pages_spilled ON pages(minute, number) WHERE minute IS NOT NULL;
+CREATE INDEX pages_on_card ON pages(folder) WHERE state < 256;
+CREATE VIRTUAL TABLE search USING fts5(body, content='', detail=none, columnsize=0, tokenize='vx_words');
+)sql";
+constexpr char kOtherSchema[] = R"sql(
+CREATE TABLE folders(id INTEGER PRIMARY KEY, path TEXT NOT NULL UNIQUE);
 CREATE TABLE trigrams(term TEXT PRIMARY KEY) WITHOUT ROWID;
 CREATE TABLE meta(key TEXT PRIMARY KEY, value) WITHOUT ROWID;
 )sql";
-
 QString fromUtf8(const unsigned char* text, int bytes) {
     return QString::fromUtf8(reinterpret_cast<const char*>(text), bytes);
 }
 
+// A text as the pages table holds it: its code page 932 bytes when they read back as the same text,
+// else nothing (the text is then kept as UTF-8).
+std::optional<QByteArray> cp932Form(const QString& text) {
+    cp932::Encoded encoded = cp932::encode(text);
+    if (!encoded.complete || cp932::decode(encoded.bytes) != text)
+        return std::nullopt;
+    return std::move(encoded.bytes);
+}
+
+// The text of a value of the pages' text column.
+QString storedText(sqlite3_value* value) {
+    const auto* bytes = static_cast<const char*>(sqlite3_value_blob(value));
+    const int size = sqlite3_value_bytes(value);
+    if (sqlite3_value_type(value) == SQLITE_BLOB)
+        return cp932::decode(QByteArrayView(bytes, size));
+    return fromUtf8(sqlite3_value_text(value), sqlite3_value_bytes(value));
+}
+
 // vx_contains(text, words): whether every word of `words` (folded words, one per line) occurs in the
-// folded text. The words are split once per statement and kept with it.
+// folded text, which is a value of the pages' text column. The words are split once per statement
+// and kept with it.
 void containsFunction(sqlite3_context* context, int, sqlite3_value** args) {
     auto* words = static_cast<QStringList*>(sqlite3_get_auxdata(context, 1));
     if (!words) {
@@ -65,9 +102,106 @@ void containsFunction(sqlite3_context* context, int, sqlite3_value** args) {
         sqlite3_result_int(context, 1);
         return;
     }
-    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(args[0]));
-    const int bytes = sqlite3_value_bytes(args[0]);
-    sqlite3_result_int(context, text && searchfold::containsAllUtf8(text, bytes, *words) ? 1 : 0);
+    bool found = false;
+    if (sqlite3_value_type(args[0]) == SQLITE_BLOB) {
+        const auto* bytes = static_cast<const char*>(sqlite3_value_blob(args[0]));
+        found = searchfold::containsAllCp932(bytes, sqlite3_value_bytes(args[0]), *words);
+    } else {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(args[0]));
+        found = text && searchfold::containsAllUtf8(text, sqlite3_value_bytes(args[0]), *words);
+    }
+    sqlite3_result_int(context, found ? 1 : 0);
+}
+
+// The texts' words end in two sentinels before their trigrams are taken, so that every place of a
+// word begins a trigram: a search word of one or two characters is then the start of a trigram of
+// every text that holds it, and those trigrams are found in the vocabulary.
+constexpr char32_t kSentinel = 0x01; // fold() turns every control character of a text into a blank
+
+// The terms the text index holds for a folded text: of each word (the text split at blanks) the
+// trigrams that begin at each of its characters, the word ending in two sentinels. A search word
+// holds no blank, so a trigram across a blank would never be asked for. (A term can come more than
+// once.) The tokenizer below takes the same terms from the text's UTF-8.
+QStringList wordTrigrams(QStringView folded) {
+    QStringList terms;
+    const QList<uint> chars = folded.toUcs4();
+    std::vector<char32_t> word;
+    auto flush = [&] {
+        if (word.empty())
+            return;
+        const size_t length = word.size();
+        word.push_back(kSentinel);
+        word.push_back(kSentinel);
+        for (size_t at = 0; at < length; ++at)
+            terms.append(QString::fromUcs4(word.data() + at, 3));
+        word.clear();
+    };
+    for (const uint c : chars) {
+        if (c == u' ')
+            flush();
+        else
+            word.push_back(c);
+    }
+    flush();
+    return terms;
+}
+
+// The text index's tokenizer "vx_words". A document (a folded text, as recording and pruning give
+// it) becomes its wordTrigrams(); a query's phrase is one of those terms already, quoted by
+// indexQuery(), and stays as it is.
+int createTokenizer(void*, const char**, int, Fts5Tokenizer** out) {
+    static int instance = 0; // the tokenizer keeps no state: every table shares one
+    *out = reinterpret_cast<Fts5Tokenizer*>(&instance);
+    return SQLITE_OK;
+}
+
+void deleteTokenizer(Fts5Tokenizer*) {}
+
+int tokenize(Fts5Tokenizer*, void* context, int flags, const char* text, int bytes,
+             int (*token)(void*, int, const char*, int, int, int)) {
+    if (bytes <= 0)
+        return SQLITE_OK;
+    if (flags & FTS5_TOKENIZE_QUERY)
+        return token(context, 0, text, bytes, 0, bytes);
+    std::string word;
+    for (int at = 0; at < bytes;) {
+        while (at < bytes && text[at] == ' ')
+            ++at;
+        const int start = at;
+        while (at < bytes && text[at] != ' ')
+            ++at;
+        if (at == start)
+            break;
+        word.assign(text + start, static_cast<size_t>(at - start));
+        word.append(2, static_cast<char>(kSentinel));
+        // The character after the one at `i`: UTF-8 continuation bytes are 10xxxxxx.
+        auto next = [&word](size_t i) {
+            ++i;
+            while (i < word.size() && (static_cast<unsigned char>(word[i]) & 0xC0) == 0x80)
+                ++i;
+            return i;
+        };
+        for (size_t first = 0; first < word.size() - 2; first = next(first)) {
+            const size_t end = next(next(next(first)));
+            if (const int rc = token(context, 0, word.data() + first, static_cast<int>(end - first), start, at); rc != SQLITE_OK)
+                return rc;
+        }
+    }
+    return SQLITE_OK;
+}
+
+bool addTokenizer(sqlite3* db) {
+    fts5_api* api = nullptr;
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT fts5(?1)", -1, &s, nullptr) != SQLITE_OK)
+        return false;
+    sqlite3_bind_pointer(s, 1, &api, "fts5_api_ptr", nullptr);
+    sqlite3_step(s);
+    sqlite3_finalize(s);
+    if (!api || api->iVersion < 2)
+        return false;
+    fts5_tokenizer tokenizer{createTokenizer, deleteTokenizer, tokenize};
+    return api->xCreateTokenizer(api, "vx_words", nullptr, &tokenizer, nullptr) == SQLITE_OK;
 }
 
 // The text index's query for the words of three characters or more: of each word the trigrams at
@@ -93,22 +227,17 @@ QStringList longWordTerms(const QString& word) {
     return parts;
 }
 
-// The texts end in two sentinels before they are indexed, so that every place of a text starts a
-// trigram: a word of one or two characters is then the start of a trigram of every text that holds
-// it, and those trigrams are found in the vocabulary.
-constexpr char16_t kSentinel = 0x01; // fold() turns every control character of a text into a blank
-
 // The SQL of a search, made only from the fixed fragments below; every value is a parameter:
 // ?1 trigram query, ?2 words, ?3 lowest id, ?4 highest id, ?5 first minute, ?6 last minute,
 // ?7 call type (0 any), ?8 state filter, ?9 limit.
 QByteArray searchSql(bool indexed, bool counting) {
     QByteArray select = counting ? "SELECT count(*)"
-                                 : "SELECT p.id, p.minute, p.number, p.call, p.state, p.on_card, p.first_read, "
+                                 : "SELECT p.id, coalesce(p.minute, p.id / 4), p.number, p.call, p.state, p.first_read, "
                                    "f.path, p.text";
-    QByteArray filters = " AND vx_contains(p.text, ?2) AND p.minute BETWEEN ?5 AND ?6"
+    QByteArray filters = " AND vx_contains(p.text, ?2) AND coalesce(p.minute, p.id / 4) BETWEEN ?5 AND ?6"
                          " AND (?7 = 0 OR p.call = ?7)"
-                         " AND CASE ?8 WHEN 1 THEN p.state = 0 WHEN 2 THEN p.state NOT IN (0, 64, 192)"
-                         " WHEN 3 THEN p.state IN (64, 192) WHEN 4 THEN p.on_card = 0 ELSE 1 END";
+                         " AND CASE ?8 WHEN 1 THEN p.state & 255 = 0 WHEN 2 THEN p.state & 255 NOT IN (0, 64, 192)"
+                         " WHEN 3 THEN p.state & 255 IN (64, 192) WHEN 4 THEN p.state >= 256 ELSE 1 END";
     QByteArray from = counting ? "" : " JOIN folders f ON f.id = p.folder";
     QByteArray sql;
     if (indexed)
@@ -140,11 +269,21 @@ struct HistoryArchive::Statement {
         sqlite3_bind_text16(stmt, i, v.utf16(), static_cast<int>(v.size() * 2), SQLITE_TRANSIENT);
         return *this;
     }
+    // A text as the pages table holds it (see cp932Form).
+    Statement& bindPageText(int i, const QString& v) {
+        if (const std::optional<QByteArray> bytes = cp932Form(v)) {
+            sqlite3_bind_blob(stmt, i, bytes->constData(), static_cast<int>(bytes->size()), SQLITE_TRANSIENT);
+            return *this;
+        }
+        return bind(i, v);
+    }
     int step() { return sqlite3_step(stmt); }
     qint64 integer(int column) const { return sqlite3_column_int64(stmt, column); }
     QString text(int column) const {
         return fromUtf8(sqlite3_column_text(stmt, column), sqlite3_column_bytes(stmt, column));
     }
+    bool isNull(int column) const { return sqlite3_column_type(stmt, column) == SQLITE_NULL; }
+    QString pageText(int column) const { return storedText(sqlite3_column_value(stmt, column)); }
 };
 
 HistoryArchive::HistoryArchive() = default;
@@ -181,6 +320,12 @@ HistoryArchive::Status HistoryArchive::statusOf(int code) const {
 
 QString HistoryArchive::lastError() const {
     return db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString();
+}
+
+bool HistoryArchive::addFunctions(sqlite3* db) {
+    return sqlite3_create_function_v2(db, "vx_contains", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, containsFunction,
+                                      nullptr, nullptr, nullptr) == SQLITE_OK &&
+           addTokenizer(db);
 }
 
 bool HistoryArchive::exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
@@ -262,15 +407,18 @@ HistoryArchive::Opened HistoryArchive::openConnection(const QString& path, bool 
     open_ = db_;
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, 5000);
-    sqlite3_create_function_v2(db_, "vx_contains", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                               containsFunction, nullptr, nullptr, nullptr);
+    if (!addFunctions(db_)) {
+        opened.error = lastError();
+        close();
+        return opened;
+    }
     if (!forWriting) {
         exec("PRAGMA query_only = 1");
         // A search that scans the texts reads the file through memory mapping, without a call to the
         // system per page, and keeps what it read.
         exec("PRAGMA mmap_size = 4294967296");
         exec("PRAGMA cache_size = -65536");
-        opened.status = checkSchema() ? Status::Ok : Status::Failed;
+        opened.status = checkSchema() == kSchemaVersion ? Status::Ok : Status::Failed;
         if (opened.status != Status::Ok)
             opened.error = lastError();
         return opened;
@@ -286,7 +434,8 @@ HistoryArchive::Opened HistoryArchive::openConnection(const QString& path, bool 
         opened.error = lastError();
         return opened;
     }
-    if (objects > 0 && !checkSchema()) {
+    const int version = objects > 0 ? checkSchema() : 0;
+    if (objects > 0 && version == 0) {
         // Nothing is written to a file that is not ours: it is put aside as it is.
         opened.status = Status::Damaged;
         opened.error = lastError().isEmpty() ? QStringLiteral("not an archive of this program") : lastError();
@@ -321,6 +470,11 @@ HistoryArchive::Opened HistoryArchive::openConnection(const QString& path, bool 
             return opened;
         }
         opened.created = true;
+    } else if (version == kFormerSchemaVersion && !upgradeFormer()) {
+        // Left as it was (the upgrade is one transaction): tried again at the next opening.
+        opened.status = statusOf(sqlite3_errcode(db_)) == Status::DiskFull ? Status::DiskFull : Status::Failed;
+        opened.error = lastError();
+        return opened;
     }
     opened.status = Status::Ok;
     return opened;
@@ -331,39 +485,95 @@ bool HistoryArchive::createSchema() {
         return false;
     const QByteArray pragmas = "PRAGMA application_id = " + QByteArray::number(kApplicationId) +
                                "; PRAGMA user_version = " + QByteArray::number(kSchemaVersion) + ";";
-    if (!exec(kSchema) || !exec(pragmas.constData()) || !exec("COMMIT")) {
+    if (!exec(kPagesSchema) || !exec(kOtherSchema) || !exec(pragmas.constData()) || !exec("COMMIT")) {
         exec("ROLLBACK");
         return false;
     }
     return true;
 }
 
-bool HistoryArchive::checkSchema() {
+int HistoryArchive::checkSchema() {
     sqlite3_stmt* s = nullptr;
-    bool ok = false;
+    int version = 0;
     if (sqlite3_prepare_v2(db_, "SELECT (SELECT application_id FROM pragma_application_id),"
                                 " (SELECT user_version FROM pragma_user_version),"
                                 " (SELECT count(*) FROM sqlite_schema WHERE name IN ('pages', 'folders', 'search', 'meta', 'trigrams'))",
                            -1, &s, nullptr) == SQLITE_OK &&
-        sqlite3_step(s) == SQLITE_ROW)
-        ok = sqlite3_column_int(s, 0) == kApplicationId && sqlite3_column_int(s, 1) == kSchemaVersion &&
-             sqlite3_column_int(s, 2) == 5;
+        sqlite3_step(s) == SQLITE_ROW && sqlite3_column_int(s, 0) == kApplicationId && sqlite3_column_int(s, 2) == 5)
+        version = sqlite3_column_int(s, 1);
     sqlite3_finalize(s);
+    if (version != kSchemaVersion && version != kFormerSchemaVersion)
+        return 0;
     // A damaged index or table shows at its first page: read one of each.
-    if (ok)
-        ok = exec("SELECT count(*) FROM (SELECT id FROM pages ORDER BY id DESC LIMIT 1)") &&
-             exec("SELECT count(*) FROM (SELECT rowid FROM search('\"aaa\"') LIMIT 1)");
-    return ok;
+    if (!exec("SELECT count(*) FROM (SELECT id FROM pages ORDER BY id DESC LIMIT 1)") ||
+        !exec("SELECT count(*) FROM (SELECT rowid FROM search('\"aaa\"') LIMIT 1)"))
+        return 0;
+    return version;
 }
 
-QString HistoryArchive::indexedText(const QString& text) {
-    return searchfold::fold(text) + QChar(kSentinel) + QChar(kSentinel);
+bool HistoryArchive::upgradeFormer() {
+    // One transaction: the file is either as it was or wholly in the new layout. The pages keep
+    // their ids, so their order stays; the text index and the vocabulary are made anew.
+    if (!exec("BEGIN IMMEDIATE"))
+        return false;
+    bool ok = exec("ALTER TABLE pages RENAME TO former_pages; DROP INDEX pages_spilled; DROP INDEX pages_on_card;"
+                   " DROP TABLE search; DELETE FROM trigrams;") &&
+              exec(kPagesSchema);
+    sqlite3_stmt* former = nullptr;
+    ok = ok && sqlite3_prepare_v2(db_, "SELECT id, minute, number, call, state, on_card, first_read, folder, text"
+                                       " FROM former_pages ORDER BY id",
+                                  -1, &former, nullptr) == SQLITE_OK;
+    int rc = SQLITE_DONE;
+    while (ok && (rc = sqlite3_step(former)) == SQLITE_ROW) {
+        HistoryPage p;
+        p.id = sqlite3_column_int64(former, 0);
+        p.minute = sqlite3_column_int64(former, 1);
+        p.number = sqlite3_column_int(former, 2);
+        p.callType = static_cast<quint8>(sqlite3_column_int(former, 3));
+        p.state = static_cast<quint8>(sqlite3_column_int(former, 4));
+        p.onCard = sqlite3_column_int(former, 5) != 0;
+        p.firstRead = sqlite3_column_int64(former, 6);
+        p.text = fromUtf8(sqlite3_column_text(former, 8), sqlite3_column_bytes(former, 8));
+        ok = insertPage(p, sqlite3_column_int64(former, 7));
+    }
+    sqlite3_finalize(former);
+    ok = ok && rc == SQLITE_DONE && exec("DROP TABLE former_pages") &&
+         exec(QByteArray("PRAGMA user_version = " + QByteArray::number(kSchemaVersion)).constData());
+    resetStatements();
+    if (!ok || !exec("COMMIT")) {
+        const int error = sqlite3_errcode(db_);
+        exec("ROLLBACK");
+        vocabulary_.clear();
+        qCWarning(lcHistory) << "cannot upgrade the archive:" << sqlite3_errstr(error);
+        return false;
+    }
+    // The index in one segment, and the former pages' room back to the file system (without room
+    // for that, it is reused).
+    exec("INSERT INTO search(search) VALUES ('optimize')");
+    exec("VACUUM");
+    exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    return true;
 }
+
+bool HistoryArchive::insertPage(const HistoryPage& page, qint64 folderKey) {
+    Statement& insert = statement(8, "INSERT INTO pages(id, minute, number, call, state, first_read, folder, text)"
+                                     " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+    insert.bind(1, page.id);
+    if (page.id / kSlotsPerMinute != page.minute)
+        insert.bind(2, page.minute);
+    insert.bind(3, page.number).bind(4, page.callType).bind(5, page.state + (page.onCard ? 0 : kGone));
+    insert.bind(6, page.firstRead - (kEpochSeconds + page.minute * 60)).bind(7, folderKey).bindPageText(8, page.text);
+    if (insert.step() != SQLITE_DONE)
+        return false;
+    const QString indexed = indexedText(page.text);
+    Statement& index = statement(9, "INSERT INTO search(rowid, body) VALUES (?1, ?2)");
+    return index.bind(1, page.id).bind(2, indexed).step() == SQLITE_DONE && addToVocabulary(indexed);
+}
+
+QString HistoryArchive::indexedText(const QString& text) { return searchfold::fold(text); }
 
 bool HistoryArchive::addToVocabulary(const QString& indexed) {
-    const QList<uint> chars = indexed.toUcs4();
-    for (qsizetype at = 0; at + 3 <= chars.size(); ++at) {
-        const QString term = QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData() + at), 3);
+    for (const QString& term : wordTrigrams(indexed)) {
         if (vocabulary_.contains(term))
             continue;
         Statement& add = statement(22, "INSERT OR IGNORE INTO trigrams(term) VALUES (?1)");
@@ -480,10 +690,11 @@ HistoryArchive::Recorded HistoryArchive::record(const QString& folder, const std
     if (folderKey < 0)
         return fail(sqlite3_errcode(db_));
     if (reading && !knownFolder) {
-        Statement& held = statement(4, "SELECT id, minute, number, text, state FROM pages WHERE folder = ?1 AND on_card = 1");
+        Statement& held = statement(
+            4, "SELECT id, coalesce(minute, id / 4), number, text, state FROM pages WHERE folder = ?1 AND state < 256");
         held.bind(1, folderKey);
         while ((rc = held.step()) == SQLITE_ROW)
-            before.insert(Key{held.integer(1), static_cast<qint32>(held.integer(2)), held.text(3)},
+            before.insert(Key{held.integer(1), static_cast<qint32>(held.integer(2)), held.pageText(3)},
                           Known{held.integer(0), static_cast<quint8>(held.integer(4))});
         if (rc != SQLITE_DONE)
             return fail(rc);
@@ -502,20 +713,22 @@ HistoryArchive::Recorded HistoryArchive::record(const QString& folder, const std
             now.insert(key, Known{it->id, m->State});
             continue;
         }
-        // In the minute's own ids, or among the pages that did not find room in their minute.
+        // In the minute's own ids, or among the pages that did not find room in their minute (those
+        // with a minute of their own). The text is compared as the table holds it.
         Statement& find = statement(
-            6, "SELECT id, state, on_card, folder FROM pages WHERE id BETWEEN ?4 AND ?5 AND number = ?2 AND text = ?3"
-               " UNION ALL SELECT id, state, on_card, folder FROM pages"
-               " WHERE minute = ?1 AND number = ?2 AND text = ?3 AND id >= minute * 4 + 4 LIMIT 1");
-        find.bind(1, key.minute).bind(2, key.number).bind(3, key.text);
+            6, "SELECT id, state, folder FROM pages WHERE id BETWEEN ?4 AND ?5 AND minute IS NULL AND number = ?2 AND text = ?3"
+               " UNION ALL SELECT id, state, folder FROM pages WHERE minute = ?1 AND number = ?2 AND text = ?3 LIMIT 1");
+        find.bind(1, key.minute).bind(2, key.number).bindPageText(3, key.text);
         find.bind(4, key.minute * kSlotsPerMinute).bind(5, key.minute * kSlotsPerMinute + kSlotsPerMinute - 1);
         rc = find.step();
         if (rc == SQLITE_ROW) {
             const qint64 id = find.integer(0);
-            const bool changed = reading && (find.integer(1) != m->State || find.integer(2) == 0 || find.integer(3) != folderKey);
+            // The state as this reading has it, on the card again (a page kept from an old card file
+            // that is read from a card now), in this folder.
+            const bool changed = reading && (find.integer(1) != m->State || find.integer(2) != folderKey);
             find.reset();
             if (changed) {
-                Statement& update = statement(7, "UPDATE pages SET state = ?2, on_card = 1, folder = ?3 WHERE id = ?1");
+                Statement& update = statement(7, "UPDATE pages SET state = ?2, folder = ?3 WHERE id = ?1");
                 if (update.bind(1, id).bind(2, m->State).bind(3, folderKey).step() != SQLITE_DONE)
                     return fail(sqlite3_errcode(db_));
                 ++result.changed;
@@ -528,17 +741,16 @@ HistoryArchive::Recorded HistoryArchive::record(const QString& folder, const std
         const std::optional<qint64> id = newId(key.minute);
         if (!id)
             return fail(sqlite3_errcode(db_));
-        Statement& insert = statement(8, "INSERT INTO pages(id, minute, number, call, state, on_card, first_read, folder, text)"
-                                         " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
-        insert.bind(1, *id).bind(2, key.minute).bind(3, key.number).bind(4, m->CallType).bind(5, m->State);
-        insert.bind(6, reading ? 1 : 0).bind(7, readAt).bind(8, folderKey).bind(9, key.text);
-        if (insert.step() != SQLITE_DONE)
-            return fail(sqlite3_errcode(db_));
-        const QString indexed = indexedText(key.text);
-        Statement& index = statement(9, "INSERT INTO search(rowid, body) VALUES (?1, ?2)");
-        if (index.bind(1, *id).bind(2, indexed).step() != SQLITE_DONE)
-            return fail(sqlite3_errcode(db_));
-        if (!addToVocabulary(indexed))
+        HistoryPage page;
+        page.id = *id;
+        page.minute = key.minute;
+        page.number = key.number;
+        page.callType = m->CallType;
+        page.state = m->State;
+        page.onCard = reading;
+        page.firstRead = readAt;
+        page.text = key.text;
+        if (!insertPage(page, folderKey))
             return fail(sqlite3_errcode(db_));
         ++result.added;
         now.insert(key, Known{*id, m->State});
@@ -548,7 +760,7 @@ HistoryArchive::Recorded HistoryArchive::record(const QString& folder, const std
         for (auto it = before.cbegin(); it != before.cend(); ++it) {
             if (now.contains(it.key()))
                 continue;
-            Statement& gone = statement(10, "UPDATE pages SET on_card = 0 WHERE id = ?1");
+            Statement& gone = statement(10, "UPDATE pages SET state = state | 256 WHERE id = ?1");
             if (gone.bind(1, it->id).step() != SQLITE_DONE)
                 return fail(sqlite3_errcode(db_));
             ++result.changed;
@@ -574,12 +786,13 @@ qint64 HistoryArchive::pruneBefore(qint64 minute) {
         if (!exec("BEGIN IMMEDIATE"))
             return -1;
         // The pages of a minute lie at its ids or (a full minute's) within a day after them.
-        Statement& old = statement(11, "SELECT id, text FROM pages WHERE id < ?2 AND minute < ?1 LIMIT 2000");
+        Statement& old =
+            statement(11, "SELECT id, text FROM pages WHERE id < ?2 AND coalesce(minute, id / 4) < ?1 LIMIT 2000");
         old.bind(1, minute).bind(2, (minute + 1440) * kSlotsPerMinute);
         std::vector<std::pair<qint64, QString>> batch;
         int rc;
         while ((rc = old.step()) == SQLITE_ROW)
-            batch.emplace_back(old.integer(0), old.text(1));
+            batch.emplace_back(old.integer(0), old.pageText(1));
         bool ok = rc == SQLITE_DONE;
         for (const auto& [id, text] : batch) {
             if (!ok)
@@ -709,11 +922,11 @@ bool HistoryArchive::forEachLimited(const HistoryQuery& query, int limit, std::o
         p.minute = s.integer(1);
         p.number = static_cast<qint32>(s.integer(2));
         p.callType = static_cast<quint8>(s.integer(3));
-        p.state = static_cast<quint8>(s.integer(4));
-        p.onCard = s.integer(5) != 0;
-        p.firstRead = s.integer(6);
-        p.folder = s.text(7);
-        p.text = s.text(8);
+        p.state = static_cast<quint8>(s.integer(4) & 255);
+        p.onCard = s.integer(4) < kGone;
+        p.firstRead = kEpochSeconds + p.minute * 60 + s.integer(5);
+        p.folder = s.text(6);
+        p.text = s.pageText(7);
         if (!each(p)) {
             rc = SQLITE_DONE;
             break;
@@ -751,11 +964,20 @@ void HistoryArchive::interrupt() {
         sqlite3_interrupt(db);
 }
 
-qint64 HistoryArchive::textBytes() {
-    Statement& s = statement(20, "SELECT total(length(CAST(text AS BLOB))) FROM pages");
-    const qint64 n = s.step() == SQLITE_ROW ? s.integer(0) : -1;
+HistoryArchive::TextBytes HistoryArchive::textBytes() {
+    TextBytes bytes;
+    Statement& s = statement(20, "SELECT text FROM pages");
+    int rc;
+    while ((rc = s.step()) == SQLITE_ROW) {
+        const QString text = s.pageText(0);
+        bytes.cp932 += cp932::encode(text).bytes.size();
+        bytes.utf8 += text.toUtf8().size();
+        ++bytes.pages;
+    }
     s.reset();
-    return n;
+    if (rc != SQLITE_DONE)
+        bytes = {-1, -1, -1};
+    return bytes;
 }
 
 qint64 HistoryArchive::pageCount() {

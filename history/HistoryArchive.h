@@ -38,9 +38,12 @@ public:
     // A word of one or two characters that begins more trigrams than this is found by the scan.
     static constexpr int kMostShortWordTerms = 256;
 
-    // The text as the text index is given it (and told it again when the page leaves): folded, with
-    // two sentinels after it.
+    // The text as the text index is given it (and told it again when the page leaves): folded.
     static QString indexedText(const QString& text);
+    // What a connection to the archive needs before it reads or writes it: the text index's
+    // tokenizer and the search's vx_contains. Every connection of this class has them; another
+    // connection to the file (a benchmark's) adds them with this.
+    static bool addFunctions(sqlite3* db);
 
     enum class Status { Ok, DiskFull, Damaged, Failed, Interrupted };
 
@@ -100,8 +103,14 @@ public:
     // Stops the statement that runs on this connection now (from any thread).
     void interrupt();
 
-    // The bytes of text the archive holds (UTF-8), for the benchmark's size figures.
-    qint64 textBytes();
+    // The texts the archive holds, in bytes, for the benchmark's size figures: as the card holds them
+    // (code page 932, without the blanks that fill the card's field) and as UTF-8.
+    struct TextBytes {
+        qint64 cp932 = 0;
+        qint64 utf8 = 0;
+        qint64 pages = 0;
+    };
+    TextBytes textBytes();
     qint64 pageCount();
 
 private:
@@ -121,7 +130,12 @@ private:
     Opened openConnection(const QString& path, bool forWriting);
     Opened moveAsideAndCreate(const QString& path);
     bool createSchema();
-    bool checkSchema();
+    // The archive's layout version when the file is an archive of this program (kSchemaVersion or
+    // the former one) and readable; 0 otherwise.
+    int checkSchema();
+    bool upgradeFormer();
+    // Adds a page with its index entries (page.folder is not read: `folderKey` is its folder).
+    bool insertPage(const HistoryPage& page, qint64 folderKey);
     bool exec(const char* sql);
     Status statusOf(int code) const;
     QString lastError() const;

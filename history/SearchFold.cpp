@@ -65,6 +65,14 @@ const FoldTable& table() {
 
 bool isBlank(QChar c) { return c == u' ' || c == u'\u3000'; }
 
+bool containsAll(std::u16string_view folded, const QStringList& foldedWords) {
+    for (const QString& word : foldedWords)
+        if (folded.find(std::u16string_view(reinterpret_cast<const char16_t*>(word.utf16()), word.size())) ==
+            std::u16string_view::npos)
+            return false;
+    return true;
+}
+
 } // namespace
 
 QString fold(QStringView text) {
@@ -163,12 +171,16 @@ bool containsAllUtf8(const char* text, qsizetype bytes, const QStringList& folde
     }
     if (pendingKana)
         folded.push_back(t.single[pendingKana]);
-    const std::u16string_view view(folded);
-    for (const QString& word : foldedWords)
-        if (view.find(std::u16string_view(reinterpret_cast<const char16_t*>(word.utf16()), word.size())) ==
-            std::u16string_view::npos)
-            return false;
-    return true;
+    return containsAll(folded, foldedWords);
+}
+
+bool containsAllCp932(const char* text, qsizetype bytes, const QStringList& foldedWords) {
+    thread_local QString decoded;
+    thread_local QString folded;
+    decoded.resize(bytes);
+    decoded.resize(cp932::decodeInto(QByteArrayView(text, bytes), reinterpret_cast<char16_t*>(decoded.data())));
+    foldInto(decoded, folded);
+    return containsAll(std::u16string_view(reinterpret_cast<const char16_t*>(folded.utf16()), folded.size()), foldedWords);
 }
 
 } // namespace searchfold

@@ -25,5 +25,7 @@ QStringList words(QStringView search);
 // text is folded; it is folded as it is decoded (the scan of the archive's
 // texts runs this once per page). Bytes that are not UTF-8 fold as U+FFFD.
 bool containsAllUtf8(const char* text, qsizetype bytes, const QStringList& foldedWords);
+// The same for a text in code page 932.
+bool containsAllCp932(const char* text, qsizetype bytes, const QStringList& foldedWords);
 
 } // namespace searchfold
