@@ -149,12 +149,16 @@ Application::Application() : parts_(std::make_unique<Parts>()) {
     QObject::connect(lifecycle, &ProgramLifecycle::stopping, check, &NewMessageCheck::stop);
 
     // Each reading of the card is recorded off the window thread; the archive opens once the window
-    // has painted, and the readings before wait for it.
-    parts_->messages.setReadingObserver([parts = parts_.get()](const QString& cardFolder) {
-        parts->history.recordReading(cardFolder, parts->messages.MessageTable, parts->messages.MessageCount,
-                                     parts->clock.now().date(), parts->settings.HistoryDays);
-    });
-    QObject::connect(&parts_->window, &frmMain::firstPainted, &parts_->history, &History::open);
+    // has painted, and the readings before wait for it. VORLIX_BENCH_NO_HISTORY is the start-up
+    // benchmark's floor and nothing else: the same program whose archive is never opened (its
+    // threads never start, no reading is recorded, and its window finds nothing).
+    if (!qEnvironmentVariableIsSet("VORLIX_BENCH_NO_HISTORY")) {
+        parts_->messages.setReadingObserver([parts = parts_.get()](const QString& cardFolder) {
+            parts->history.recordReading(cardFolder, parts->messages.MessageTable, parts->messages.MessageCount,
+                                         parts->clock.now().date(), parts->settings.HistoryDays);
+        });
+        QObject::connect(&parts_->window, &frmMain::firstPainted, &parts_->history, &History::open);
+    }
     QObject::connect(&parts_->window, &frmMain::firstPainted, &parts_->window, [parts = parts_.get()] {
         QTimer::singleShot(0, &parts->window, [parts] { parts->prepareInform(); });
     });

@@ -34,6 +34,13 @@ void firstPage(benchmark::State& state, const QString& term) {
 
 void sizes(benchmark::State& state) {
     HistoryArchive& a = archive();
+    {
+        // The file at rest: what the recordings before left in the WAL goes into it first.
+        sqlite3* db = nullptr;
+        sqlite3_open(QFile::encodeName(archivePath()).constData(), &db);
+        sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
     for (auto _ : state)
         benchmark::DoNotOptimize(a.pageCount());
     const double file = static_cast<double>(QFileInfo(archivePath()).size() + QFileInfo(archivePath() + QStringLiteral("-wal")).size());

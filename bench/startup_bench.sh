@@ -10,11 +10,22 @@
 # with settings and data folders of the run (an empty outbox), never the user's. Prints the medians
 # and their ratios for each card.
 #
-#   bench/startup_bench.sh [BUILD_DIR] [ROUNDS]      (BUILD_DIR defaults to build/release)
+# FLOOR `no-history` puts the same program in the floor's place, run with VORLIX_BENCH_NO_HISTORY
+# (its archive never opens): what the archive costs the start-up. ARCHIVE, a history file (such as
+# bench/history-bench-1m.sqlite), is linked into the data folder of every run of the program, so
+# that it starts on that archive instead of making a new one; its pages stay as they are, and those
+# of the demo card are added to it once.
+#
+#   bench/startup_bench.sh [BUILD_DIR] [ROUNDS] [FLOOR] [ARCHIVE]
+#       (BUILD_DIR defaults to build/release, ROUNDS to 9, FLOOR to bare: bare | no-history)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$(cd "${1:-$root/build/release}" && pwd)"
 rounds="${2:-9}"
+floor="${3:-bare}"
+archive="${4:-}"
+case "$floor" in bare | no-history) ;; *) echo "FLOOR is bare or no-history" >&2; exit 2 ;; esac
+[ -z "$archive" ] || [ -f "$archive" ] || { echo "no archive $archive" >&2; exit 1; }
 for b in bench/first_frame_probe bench/bare_window bench/make_bench_card tools/vorlix-card vorlix; do
     [ -x "$build/$b" ] || { echo "no $build/$b (the probe needs libxcb-damage0-dev)" >&2; exit 1; }
 done
@@ -37,15 +48,20 @@ for r in $(seq "$rounds"); do
     for card in demo full; do
         # The order alternates, so that neither always starts on caches the other warmed.
         for who in $( ((r % 2)) && echo "bare vorlix" || echo "vorlix bare"); do
-            if [ "$who" = bare ]; then
+            if [ "$who" = bare ] && [ "$floor" = bare ]; then
                 line=$("$build/bench/first_frame_probe" "bare window" 3000 \
                     "$build/bench/bare_window" "bare window" "$work/$card.lines")
             else
                 line=$(
                     cd "$work/home"
-                    export XDG_CONFIG_HOME="$work/home/config-$card-$r" XDG_DATA_HOME="$work/home/data-$card-$r" \
-                        XDG_RUNTIME_DIR="$work/home/run-$card-$r" VORLIX_DRIVES="E=$work/$card"
+                    export XDG_CONFIG_HOME="$work/home/config-$card-$r-$who" XDG_DATA_HOME="$work/home/data-$card-$r-$who" \
+                        XDG_RUNTIME_DIR="$work/home/run-$card-$r-$who" VORLIX_DRIVES="E=$work/$card"
                     mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+                    if [ -n "$archive" ]; then
+                        mkdir -p "$XDG_DATA_HOME/Vorlix/Vorlix"
+                        ln "$archive" "$XDG_DATA_HOME/Vorlix/Vorlix/history.sqlite"
+                    fi
+                    [ "$who" = bare ] && export VORLIX_BENCH_NO_HISTORY=1
                     "$build/bench/first_frame_probe" "Vorlix" 3000 "$build/vorlix"
                 )
             fi
