@@ -1,7 +1,7 @@
 #pragma once
 
-#include "push/ForwardRule.h"
 #include "platform/SecretStore.h"
+#include "push/ForwardRule.h"
 #include "push/PushTarget.h"
 
 #include <memory>
