@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -225,7 +226,7 @@ public:
         if (bytes.size() != kImageSize)
             return std::nullopt;
         Image image(std::move(bytes));
-        if (!image.validChain())
+        if (!image.readChain())
             return std::nullopt;
         return image;
     }
@@ -235,26 +236,32 @@ public:
     std::uint32_t nextNumber() const { return get32(kNextNumberOffset); }
     void setNextNumber(std::uint32_t n) { put32(kNextNumberOffset, n); }
 
-    // The slot numbers of the chain, newest first.
-    std::vector<int> chain() const {
-        std::vector<int> slots;
-        const int count = get16(kCountOffset);
-        slots.reserve(static_cast<std::size_t>(std::max(count, 0)) + 1); // and room for a page to come
-        int slot = get16(kFirstSlotOffset);
-        for (int i = 0; i < count; ++i) {
-            slots.push_back(slot);
-            slot = get16(slotOffset(slot) + kNextSlot);
-        }
-        return slots;
+    // The slot numbers of the chain, newest first, as the image holds it.
+    const std::vector<int>& chain() const { return chain_; }
+
+    // Takes the message at `index` of the chain out and clears its slot; its neighbours are linked
+    // to each other, the rest of the chain is left as it is.
+    void dropFromChain(std::size_t index) {
+        const int next = index + 1 < chain_.size() ? chain_[index + 1] : 0;
+        if (index == 0)
+            put16(kFirstSlotOffset, next);
+        else
+            put16(slotOffset(chain_[index - 1]) + kNextSlot, next);
+        clearSlot(chain_[index]);
+        chain_.erase(chain_.begin() + static_cast<std::ptrdiff_t>(index));
+        put16(kCountOffset, static_cast<int>(chain_.size()));
     }
 
-    // Rewrites FirstSlot, MessageCount and the NextSlot links for `slots`, newest first.
-    void setChain(const std::vector<int>& slots) {
-        put16(kFirstSlotOffset, slots.empty() ? 0 : slots.front());
-        put16(kCountOffset, static_cast<int>(slots.size()));
-        for (std::size_t i = 0; i < slots.size(); ++i)
-            put16(slotOffset(slots[i]) + kNextSlot, i + 1 < slots.size() ? slots[i + 1] : 0);
+    // Puts a slot that is not in the chain at its head, as the newest message.
+    void pushFront(int slot) {
+        put16(slotOffset(slot) + kNextSlot, chain_.empty() ? 0 : chain_.front());
+        put16(kFirstSlotOffset, slot);
+        chain_.insert(chain_.begin(), slot);
+        put16(kCountOffset, static_cast<int>(chain_.size()));
     }
+
+    std::uint8_t state(int slot) const { return bytes_[slotOffset(slot) + kState]; }
+    std::uint32_t number(int slot) const { return get32(slotOffset(slot) + kNumber); }
 
     Page page(int slot) const {
         const std::size_t at = slotOffset(slot);
@@ -275,7 +282,7 @@ public:
         return p;
     }
 
-    // Writes a page into a slot, leaving its NextSlot to setChain.
+    // Writes a page into a slot, leaving its NextSlot to pushFront.
     void setPage(int slot, const Page& p) {
         const std::size_t at = slotOffset(slot);
         const auto next = get16(at + kNextSlot);
@@ -315,24 +322,37 @@ private:
         return kHeaderSize + static_cast<std::size_t>(slot - 1) * kSlotSize;
     }
 
-    // The count lies in 0..411 and the chain visits that many distinct slots in 1..411.
-    bool validChain() const {
+    // Walks the chain from FirstSlot into chain_: the count lies in 0..411 and the chain visits that
+    // many distinct slots in 1..411, or the image is damaged.
+    bool readChain() {
         const int count = get16(kCountOffset);
         if (count < 0 || count > kCapacity)
             return false;
+        chain_.resize(static_cast<std::size_t>(count));
+        chain_.reserve(static_cast<std::size_t>(count) + 1); // and room for a page to come
         std::array<bool, kCapacity + 1> seen{};
         int slot = get16(kFirstSlotOffset);
-        for (int i = 0; i < count; ++i) {
-            if (slot < 1 || slot > kCapacity || seen[static_cast<std::size_t>(slot)])
+        for (int& link : chain_) {
+            // Every page walks the whole chain here, so the test of a slot is one unsigned compare.
+            if (static_cast<unsigned>(slot - 1) >= static_cast<unsigned>(kCapacity) ||
+                seen[static_cast<std::size_t>(slot)])
                 return false;
             seen[static_cast<std::size_t>(slot)] = true;
+            link = slot;
             slot = get16(slotOffset(slot) + kNextSlot);
         }
         return true;
     }
 
     int get16(std::size_t at) const {
-        return static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes_[at] | bytes_[at + 1] << 8));
+        if constexpr (std::endian::native == std::endian::little) {
+            // One load: every page reads the chain's 411 links through here.
+            std::int16_t value;
+            std::memcpy(&value, bytes_.data() + at, sizeof value);
+            return value;
+        } else {
+            return static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes_[at] | bytes_[at + 1] << 8));
+        }
     }
     void put16(std::size_t at, int value) {
         const auto v = static_cast<std::uint16_t>(value);
@@ -350,6 +370,7 @@ private:
     }
 
     Bytes bytes_;
+    std::vector<int> chain_; // the slots of the chain, newest first, kept with the links in bytes_
 };
 
 std::optional<Image> loadMemory(const fs::path& dir) {
@@ -384,12 +405,12 @@ template <typename Change> bool changeMemory(const fs::path& dir, std::string* e
     return true;
 }
 
-// The slot of the message with `number`, 0 when the chain has none.
-int findSlot(const Image& image, const std::vector<int>& chain, std::uint32_t number) {
-    for (int slot : chain)
-        if (image.page(slot).number == number)
-            return slot;
-    return 0;
+// The place in the chain of the message with `number`; the chain's length when it has none.
+std::size_t findInChain(const Image& image, std::uint32_t number) {
+    const std::vector<int>& chain = image.chain();
+    return static_cast<std::size_t>(
+        std::find_if(chain.begin(), chain.end(), [&](int slot) { return image.number(slot) == number; }) -
+        chain.begin());
 }
 
 } // namespace
@@ -448,25 +469,29 @@ bool Card::receive(Page& page, std::string* error) {
         return false;
     }
     return changeMemory(dir_, error, [&](Image& image) {
-        std::vector<int> chain = image.chain();
+        // Only the links next to the slots that change are rewritten: the one that makes room and
+        // the head of the chain.
+        const std::vector<int>& chain = image.chain();
+        int slot = 0;
         if (chain.size() == static_cast<std::size_t>(kCapacity)) {
-            // The oldest unprotected message makes room.
-            auto oldest = std::find_if(chain.rbegin(), chain.rend(),
-                                       [&](int slot) { return (image.page(slot).state & 0x40) == 0; });
-            if (oldest == chain.rend()) {
+            // The oldest unprotected message makes room, and its slot is the only one free.
+            std::size_t oldest = chain.size();
+            while (oldest > 0 && (image.state(chain[oldest - 1]) & 0x40) != 0)
+                --oldest;
+            if (oldest == 0) {
                 fail(error, "the card's memory is full of protected messages");
                 return false;
             }
-            image.clearSlot(*oldest);
-            chain.erase(std::next(oldest).base());
+            slot = chain[oldest - 1];
+            image.dropFromChain(oldest - 1);
+        } else {
+            slot = Image::freeSlot(chain);
         }
-        const int slot = Image::freeSlot(chain);
         page.number = image.nextNumber();
         // Numbers stay positive as 32-bit signed values; after the largest one the card starts at 1.
         image.setNextNumber(page.number >= 0x7FFFFFFFu ? 1 : page.number + 1);
         image.setPage(slot, page);
-        chain.insert(chain.begin(), slot);
-        image.setChain(chain);
+        image.pushFront(slot);
         return true;
     });
 }
@@ -504,23 +529,20 @@ bool Card::refresh() {
 
 bool Card::remove(std::uint32_t number) {
     return changeMemory(dir_, nullptr, [&](Image& image) {
-        std::vector<int> chain = image.chain();
-        const int slot = findSlot(image, chain, number);
-        if (slot == 0)
+        const std::size_t at = findInChain(image, number);
+        if (at == image.chain().size())
             return false;
-        chain.erase(std::find(chain.begin(), chain.end(), slot));
-        image.clearSlot(slot);
-        image.setChain(chain);
+        image.dropFromChain(at);
         return true;
     });
 }
 
 bool Card::setAttributes(std::uint32_t number, bool protect, bool read) {
     return changeMemory(dir_, nullptr, [&](Image& image) {
-        const int slot = findSlot(image, image.chain(), number);
-        if (slot == 0)
+        const std::size_t at = findInChain(image, number);
+        if (at == image.chain().size())
             return false;
-        image.setState(slot, static_cast<std::uint8_t>((protect ? 0x40 : 0) | (read ? 0x80 : 0)));
+        image.setState(image.chain()[at], static_cast<std::uint8_t>((protect ? 0x40 : 0) | (read ? 0x80 : 0)));
         return true;
     });
 }

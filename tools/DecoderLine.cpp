@@ -194,8 +194,11 @@ ParsedLine parseDecoderLine(QStringView line) {
 }
 
 QString cleanPageText(QStringView printed) {
-    QString text;
-    text.reserve(printed.size());
+    // The text never grows (a control's name stands for one character, a line end or tab becomes at
+    // most one blank), so it is written in place into a string of the printed size.
+    QString text(printed.size(), Qt::Uninitialized);
+    QChar* const out = text.data();
+    qsizetype size = 0;
     bool lastWasLineEnd = false;
     for (qsizetype i = 0; i < printed.size();) {
         char16_t c = printed[i].unicode();
@@ -208,18 +211,20 @@ QString cleanPageText(QStringView printed) {
         const bool lineEnd = c == u'\r' || c == u'\n';
         if (lineEnd || c == u'\t') {
             // CR LF is one line end; any other tab or line end is one blank.
-            if (!(c == u'\n' && lastWasLineEnd && text.endsWith(u' ')))
-                text += u' ';
+            if (!(c == u'\n' && lastWasLineEnd && size > 0 && out[size - 1] == u' '))
+                out[size++] = u' ';
             lastWasLineEnd = c == u'\r';
             continue;
         }
         lastWasLineEnd = false;
-        if (QChar::category(c) == QChar::Other_Control)
+        // Printable ASCII, most of a page, is no control character.
+        if ((c < 0x20 || c >= 0x7F) && QChar::category(c) == QChar::Other_Control)
             continue;
-        text += QChar(c);
+        out[size++] = QChar(c);
     }
-    while (text.endsWith(u' '))
-        text.chop(1);
+    while (size > 0 && out[size - 1] == u' ')
+        --size;
+    text.truncate(size);
     return text;
 }
 

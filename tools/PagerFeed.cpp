@@ -22,7 +22,9 @@ PagerFeed::PagerFeed(cardsim::Card& card, AcceptList accept, const Clock& clock,
 }
 
 QByteArray PagerFeed::cardText(const QString& text, bool* cut) {
-    QByteArray bytes;
+    // Built in a buffer of the card's size and handed over in one piece.
+    char bytes[cardsim::kTextBytes];
+    qsizetype size = 0;
     *cut = false;
     for (qsizetype i = 0; i < text.size(); ++i) {
         quint16 code = 0;
@@ -34,15 +36,15 @@ QByteArray PagerFeed::cardText(const QString& text, bool* cut) {
         if (code == 0)
             code = cp932::codeOf(kGeta);
         const int width = code < 0x100 ? 1 : 2;
-        if (bytes.size() + width > cardsim::kTextBytes) {
+        if (size + width > cardsim::kTextBytes) {
             *cut = true;
             break;
         }
         if (width == 2)
-            bytes += static_cast<char>(code >> 8);
-        bytes += static_cast<char>(code & 0xFF);
+            bytes[size++] = static_cast<char>(code >> 8);
+        bytes[size++] = static_cast<char>(code & 0xFF);
     }
-    return bytes;
+    return QByteArray(bytes, size);
 }
 
 bool PagerFeed::isRepeat(std::uint64_t address, const QString& text, const QDateTime& now) {

@@ -21,7 +21,12 @@ class SimCardTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(temp_.isValid());
-        dir_ = fs::path(temp_.path().toStdString()) / "card";
+        makeCard("card");
+    }
+
+    // Makes and opens a new card in the folder NAME of the test's temporary folder.
+    void makeCard(const std::string& name) {
+        dir_ = fs::path(temp_.path().toStdString()) / name;
         std::string error;
         ASSERT_TRUE(Card::create(dir_, &error)) << error;
         std::optional<Card> card = Card::open(dir_, &error);
@@ -165,6 +170,38 @@ TEST_F(SimCardTest, DeletedSlotIsReusedAndNumbersGoOn) {
     EXPECT_EQ(file.chain[2].nextSlot, 0);
 }
 
+// Taking a message out relinks its neighbours: newest, middle and oldest. The slot it leaves is all
+// zero, the chain's links still run newest first to a 0, and the next page takes the freed slot.
+TEST_F(SimCardTest, RemovalAnywhereInTheChainRelinksItsNeighbours) {
+    const struct {
+        std::uint32_t removed;
+        std::vector<std::uint32_t> left;
+    } cases[] = {{5, {4, 3, 2, 1}}, {3, {5, 4, 2, 1}}, {1, {5, 4, 3, 2}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.removed);
+        makeCard("card" + std::to_string(c.removed));
+        for (int n = 1; n <= 5; ++n)
+            receive("page " + std::to_string(n)); // page n in slot n
+        ASSERT_TRUE(card_->remove(c.removed));
+        const fs::path memory = dir_ / ".card" / "memory.dat";
+        const std::string bytes = readBytes(memory);
+        const std::size_t at = 21 + (c.removed - 1) * 120;
+        EXPECT_EQ(bytes.substr(at, 120), std::string(120, '\0'));
+
+        RawCardFile file = readRawCardFile(memory);
+        EXPECT_EQ(file.numbers(), c.left);
+        EXPECT_EQ(file.chain.back().nextSlot, 0);
+
+        EXPECT_EQ(receive("six"), 6u);
+        file = readRawCardFile(memory);
+        std::vector<std::uint32_t> expected = c.left;
+        expected.insert(expected.begin(), 6);
+        EXPECT_EQ(file.numbers(), expected);
+        EXPECT_EQ(file.firstSlot, static_cast<int>(c.removed));
+        EXPECT_EQ(file.chain.back().nextSlot, 0);
+    }
+}
+
 TEST_F(SimCardTest, TextLimits) {
     EXPECT_EQ(receive(std::string(100, 'x')), 1u);
     ASSERT_TRUE(card_->refresh());
@@ -195,6 +232,13 @@ TEST_F(SimCardTest, FullCardDropsItsOldestUnprotectedMessagesThenRefuses) {
     EXPECT_EQ(pages[1].number, 412u);
     EXPECT_EQ(pages[pages.size() - 2].number, 4u);
     EXPECT_EQ(pages.back().number, 1u);
+    // Each new page took the slot of the one it pushed out, and the links closed over the gap.
+    const RawCardFile raw = readRawCardFile(dir_ / ".card" / "memory.dat");
+    ASSERT_EQ(raw.chain.size(), 411u);
+    EXPECT_EQ(raw.firstSlot, 3);
+    EXPECT_EQ(raw.chain[1].slot, 2);
+    EXPECT_EQ(raw.chain[raw.chain.size() - 2].nextSlot, 1);
+    EXPECT_EQ(raw.chain.back().nextSlot, 0);
 
     const std::string before = readBytes(dir_ / ".card" / "memory.dat");
     Page p;
