@@ -593,7 +593,7 @@ void DeliveryQueue::enqueue(OutboxEntry entry) {
     // entry is on disk: the entry is written marked at once, which saves a second write for the mark
     // (a program ended in between names a delivery as possibly twice that never went: a "may",
     // never a loss).
-    if (lane != nullptr && !lane->target->marksItself() && !blocked_ && lane->currentId.isEmpty() &&
+    if (lane != nullptr && !lane->target->marksItself() && !blocked_ && !stopped_ && lane->currentId.isEmpty() &&
         !lane->tryQueued && lane->target->ready() &&
         std::none_of(entries_.begin(), entries_.end(), [&](const Held& w) {
             return w.entry.target == entry.target && w.leaving == Leaving::No && w.entry.nextAttempt <= entry.created;

@@ -33,6 +33,12 @@ ForwardLedger::ForwardLedger(QString path, FileSaver& saver) : path_(std::move(p
 }
 
 ForwardLedger::~ForwardLedger() {
+    // A change that waited for the write in flight is posted now: what was asked is written.
+    if (queued_ && writer_ != nullptr) {
+        queued_ = false;
+        ++inFlight_;
+        post();
+    }
     alive_.reset();
     // What was posted is written before the ledger goes (its reports are dropped).
     if (inFlight_ > 0 && writer_ != nullptr)
@@ -170,24 +176,15 @@ bool ForwardLedger::writeAgain(QString* error) {
 
 bool ForwardLedger::write(QString* error) {
     if (writer_ != nullptr) {
-        // Each change is one job; the writer runs them in order, each making the file before it the
-        // previous generation, so the file and its previous generation stay in step.
+        // The changes made while a write is in flight wait for it and go in one write: a burst of
+        // pages (a thousand entries reaching the disk one after the other) is not a thousand pairs of
+        // flushed saves.
+        if (inFlight_ > 0) {
+            queued_ = true;
+            return true;
+        }
         ++inFlight_;
-        posted_ = keys_;
-        FileSaver& saver = saver_;
-        writer_->post(alive_, [this, &saver, side = writerSide_, keys = keys_, path = path_,
-                               previousPath = previousPath()]() -> FileWriter::Report {
-            const QByteArray bytes = bytesOf(keys);
-            QDir().mkpath(QFileInfo(path).absolutePath());
-            FileSaver::Result r{true, {}};
-            if (!side->diskBytes.isEmpty())
-                r = saver.save(previousPath, side->diskBytes);
-            if (r.ok)
-                r = saver.save(path, bytes);
-            if (r.ok)
-                side->diskBytes = bytes;
-            return [this, r, keys, bytes] { written(r.ok, r.error, keys, bytes); };
-        });
+        post();
         return true;
     }
     const QByteArray bytes = bytesOf(keys_);
@@ -217,6 +214,26 @@ bool ForwardLedger::write(QString* error) {
     return true;
 }
 
+// Each write is one job; the writer runs them in order, each making the file before it the previous
+// generation, so the file and its previous generation stay in step.
+void ForwardLedger::post() {
+    posted_ = keys_;
+    FileSaver& saver = saver_;
+    writer_->post(alive_, [this, &saver, side = writerSide_, keys = keys_, path = path_,
+                           previousPath = previousPath()]() -> FileWriter::Report {
+        const QByteArray bytes = bytesOf(keys);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        FileSaver::Result r{true, {}};
+        if (!side->diskBytes.isEmpty())
+            r = saver.save(previousPath, side->diskBytes);
+        if (r.ok)
+            r = saver.save(path, bytes);
+        if (r.ok)
+            side->diskBytes = bytes;
+        return [this, r, keys, bytes] { written(r.ok, r.error, keys, bytes); };
+    });
+}
+
 void ForwardLedger::written(bool ok, const QString& error, const QList<CardMessageKey>& keys, const QByteArray& bytes) {
     --inFlight_;
     if (ok) {
@@ -227,6 +244,11 @@ void ForwardLedger::written(bool ok, const QString& error, const QList<CardMessa
     } else {
         // The owner tries again on its schedule (writeAgain()).
         pending_ = true;
+    }
+    // What changed meanwhile goes now; after a failure the owner tries again on its schedule.
+    if (std::exchange(queued_, false) && ok && !upToDate()) {
+        ++inFlight_;
+        post();
     }
     if (report_)
         report_(ok, error);

@@ -46,8 +46,8 @@ public:
     // `written` is then told, on this thread, whether it succeeded. A change made while a write is
     // in flight is written after it.
     void writeOn(FileWriter& writer, std::function<void(bool ok, const QString& error)> written);
-    // A write is in flight on the writer.
-    bool writing() const { return inFlight_ > 0; }
+    // A write is in flight on the writer, or a change waits for it to be written after it.
+    bool writing() const { return inFlight_ > 0 || queued_; }
     // writeOn() has been called.
     bool onWriter() const { return writer_ != nullptr; }
 
@@ -82,6 +82,7 @@ private:
     enum class Read { Missing, Damaged, Read };
     Read readFile(const QString& path, QList<CardMessageKey>& keys, QByteArray& bytes);
     bool write(QString* error);
+    void post();
     bool upToDate() const;
     void written(bool ok, const QString& error, const QList<CardMessageKey>& keys, const QByteArray& bytes);
 
@@ -96,6 +97,7 @@ private:
     FileWriter* writer_ = nullptr;
     std::function<void(bool, const QString&)> report_;
     int inFlight_ = 0;               // writes posted that have not reported
+    bool queued_ = false;            // changed while a write was in flight: written when it reports
     QList<CardMessageKey> posted_;   // what the last write posted says
     // The file on disk as the writer's thread knows it (the next write's previous generation);
     // touched only there once the first write is posted.

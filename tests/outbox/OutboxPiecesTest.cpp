@@ -6,9 +6,12 @@
 #include "outbox/OutboxFolder.h"
 #include "outbox/RetrySchedule.h"
 #include "platform/FileSaver.h"
+#include "platform/FileWriter.h"
 #include "support/FakeClock.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -16,6 +19,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <atomic>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -108,6 +114,71 @@ TEST(ForwardLedger, KeepsThePreviousGenerationAndOnlyWhatIsOnDiskCountsAsRecorde
     EXPECT_FALSE(again.knows(key(4)));
     writeAll(again.previousPath(), "rubbish");
     EXPECT_EQ(again.load(), ForwardLedger::Status::Damaged);
+}
+
+// The system's saver whose saves of the ledger's own file are counted and, while `hold` is set,
+// wait: the ledger's writer is then busy with one write.
+struct HeldDisk final : FileSaver {
+    QString path;
+    std::atomic<bool> hold = false;
+    std::atomic<int> saves = 0;
+    Result save(const QString& p, const QByteArray& bytes) override {
+        if (p == path) {
+            ++saves;
+            while (hold)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return system().save(p, bytes);
+    }
+    Result remove(const QString& p) override { return system().remove(p); }
+    Result move(const QString& from, const QString& to) override { return system().move(from, to); }
+};
+
+// On the file writer, the changes made while a write is in flight go in one write after it (a
+// burst of pages is not a burst of flushed saves), and none is lost: one still waiting when the
+// ledger goes is written before it has gone.
+TEST(ForwardLedger, ChangesWhileAWriteIsInFlightGoInOneWriteAndNoneIsLost) {
+    QTemporaryDir dir;
+    HeldDisk disk;
+    disk.path = dir.filePath(u"examined.json"_s);
+    FileWriter writer;
+    const auto onDisk = [&] { return ForwardLedger::parse(readAll(disk.path)).value_or(QList<CardMessageKey>{}); };
+    std::thread release;
+    {
+        ForwardLedger ledger(disk.path, disk);
+        ledger.load();
+        int reports = 0;
+        ledger.writeOn(writer, [&](bool ok, const QString&) { reports += ok ? 1 : 0; });
+        disk.hold = true;
+        ASSERT_TRUE(ledger.add(key(1), nullptr));
+        while (disk.saves == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (int n = 2; n <= 50; ++n)
+            ASSERT_TRUE(ledger.add(key(n), nullptr));
+        EXPECT_TRUE(ledger.writing());
+        disk.hold = false;
+        QElapsedTimer t;
+        t.start();
+        while (ledger.writing() && t.elapsed() < 5000)
+            QCoreApplication::processEvents();
+        EXPECT_FALSE(ledger.writing());
+        EXPECT_EQ(disk.saves, 2);
+        EXPECT_EQ(reports, 2);
+        EXPECT_TRUE(ledger.recordedOnDisk(key(50)));
+        EXPECT_EQ(onDisk().size(), 50);
+
+        disk.hold = true;
+        ASSERT_TRUE(ledger.add(key(51), nullptr));
+        while (disk.saves == 2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(ledger.add(key(52), nullptr));
+        release = std::thread([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            disk.hold = false;
+        });
+    } // the ledger goes with key 52 waiting for the write of key 51
+    release.join();
+    EXPECT_TRUE(onDisk().contains(key(52)));
 }
 
 TEST(RetrySchedule, WaitsLongerAfterEachFailureAndGivesUpAfterItsHours) {
