@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -426,6 +427,9 @@ void frmForwarding::removeRule() {
     if (row < 0)
         return;
     current_ = -1;
+    // Its entry in the keyring is deleted on OK; Cancel keeps the rule and its secret.
+    if (!held_[row].savedName.isEmpty())
+        removed_ << held_[row].savedName;
     held_.removeAt(row);
     delete lstRules->takeItem(row);
     showRule(lstRules->currentRow());
@@ -481,47 +485,149 @@ bool frmForwarding::save() {
         h.savedName = h.rule.name;
         h.secret.reset();
     }
+    removed_.clear();
     return true;
 }
 
-// The secrets typed in go to the keyring under their rule's name; a renamed rule's secret moves
-// to its new name. `then` runs when the keyring has answered every request.
+namespace {
+
+// One rule's key in the keyring as OK leaves it.
+struct KeyPlan {
+    QString name;                  // the rule's name now
+    QString oldName;               // the name it was saved under, when renamed; else empty
+    std::optional<QString> secret; // to write under the name now
+    bool clear = false;            // nothing to put there: the key is emptied
+    bool moved = false;            // the secret is under the name now: the old name's entry may go
+};
+
+// The keyring's answers of one step, counted; the next step starts after the last.
+struct Step {
+    int pending = 1; // the step's own start, ended by done() after its requests
+    std::function<void()> next;
+    void done() {
+        if (--pending == 0 && next)
+            next();
+    }
+};
+
+} // namespace
+
+// OK brings the keyring in line with the rules saved, in steps, so that no answer can overtake
+// another (two rules that swap names, a new rule taking a removed one's name):
+// 1. renamed rules given no new secret have theirs read under their old names;
+// 2. each rule's key gets its secret: the one typed, else the one read under its old name; a rule
+//    with neither (a new rule, or one whose old name held nothing) has its key emptied, so that it
+//    does not take up a secret left behind by another rule of that name;
+// 3. the entries no rule uses any more are deleted: those of removed rules, and a renamed rule's old
+//    one once its secret is written under the new name (not when the keyring refused either).
+// A cancelled dialog reaches none of this. `then` runs when the keyring has answered every request.
 void frmForwarding::storeSecrets(std::function<void()> then) {
-    auto pending = std::make_shared<int>(1);
-    auto noKeyringShown = std::make_shared<bool>(false);
-    auto done = std::make_shared<std::function<void()>>(std::move(then));
     // The keyring may answer after the dialog has closed: the answers reach only what outlives it.
     SecretStore& store = s_.secrets;
     Prompts& prompts = s_.prompts;
-    const auto finishOne = [&prompts, pending, done, noKeyringShown](SecretStore::Status status) {
-        if ((status == SecretStore::Status::Unavailable || status == SecretStore::Status::Failed) &&
-            !*noKeyringShown) {
-            *noKeyringShown = true;
+    auto plans = std::make_shared<QList<KeyPlan>>();
+    QSet<QString> current;
+    for (const Held& h : std::as_const(held_)) {
+        KeyPlan p{h.rule.name, {}, h.secret};
+        if (!h.savedName.isEmpty() && h.savedName != h.rule.name)
+            p.oldName = h.savedName;
+        else if (h.savedName.isEmpty() && !h.secret)
+            p.clear = true;
+        plans->append(p);
+        current.insert(h.rule.name);
+    }
+    QStringList gone; // the names whose entries go in step 3 unless a move keeps them
+    for (const QString& name : std::as_const(removed_))
+        if (!current.contains(name) && !gone.contains(name))
+            gone << name;
+    for (const KeyPlan& p : std::as_const(*plans))
+        if (!p.oldName.isEmpty() && !current.contains(p.oldName) && !gone.contains(p.oldName))
+            gone << p.oldName;
+
+    auto unsaved = std::make_shared<bool>(false); // a secret could not be read or written
+    auto kept = std::make_shared<QStringList>();   // rules whose entries the keyring would not delete
+    const auto failed = [](SecretStore::Status status) {
+        return status == SecretStore::Status::Unavailable || status == SecretStore::Status::Failed;
+    };
+    const auto finish = [&prompts, unsaved, kept, then = std::move(then)] {
+        if (*unsaved)
             prompts.show(QStringLiteral("キーリングに保存できないため、トークン、パスワードと URL の秘密は保存されません。"
                                         "トークンやパスワードのない規則は認証なしで送り、URL の秘密のない規則は"
                                         "転送を保留します。"),
                          kCaption, Prompts::Icon::Exclamation, Prompts::Buttons::Ok);
-        }
-        if (--*pending == 0 && *done)
-            (*done)();
+        if (!kept->isEmpty())
+            prompts.show(QStringLiteral("キーリングが削除を断ったため、規則「%1」の秘密がキーリングに残っています。")
+                             .arg(kept->join(QStringLiteral("」「"))),
+                         kCaption, Prompts::Icon::Exclamation, Prompts::Buttons::Ok);
+        if (then)
+            then();
     };
-    for (const Held& h : std::as_const(held_)) {
-        const QString key = h.rule.secretKey();
-        if (h.secret) {
-            ++*pending;
-            store.writeSecret(key, *h.secret, finishOne);
-        } else if (!h.savedName.isEmpty() && h.savedName != h.rule.name) {
-            ++*pending;
-            store.readSecret(ForwardRule::secretKeyOf(h.savedName),
-                                  [&store, key, finishOne](SecretStore::Status status, const QString& secret) {
-                                      if (status == SecretStore::Status::Ok)
-                                          store.writeSecret(key, secret, finishOne);
-                                      else
-                                          finishOne(SecretStore::Status::Ok);
-                                  });
+    // A delete the keyring refused is told; with no keyring at all (Unavailable) there is nothing
+    // to tell: it cannot be reached to hold the entry or to delete it.
+    const auto deleteStep = [&store, plans, gone, kept, finish] {
+        auto step = std::make_shared<Step>();
+        step->next = finish;
+        for (const QString& name : gone) {
+            const bool stays = std::any_of(plans->cbegin(), plans->cend(),
+                                           [&](const KeyPlan& p) { return p.oldName == name && !p.moved; });
+            if (stays)
+                continue;
+            ++step->pending;
+            store.deleteSecret(ForwardRule::secretKeyOf(name), [step, kept, name](SecretStore::Status status) {
+                if (status == SecretStore::Status::Failed)
+                    kept->append(name);
+                step->done();
+            });
         }
+        step->done();
+    };
+    const auto writeStep = [&store, plans, unsaved, kept, failed, deleteStep] {
+        auto step = std::make_shared<Step>();
+        step->next = deleteStep;
+        for (qsizetype i = 0; i < plans->size(); ++i) {
+            const KeyPlan& p = plans->at(i);
+            const QString key = ForwardRule::secretKeyOf(p.name);
+            if (p.secret) {
+                ++step->pending;
+                store.writeSecret(key, *p.secret, [step, plans, unsaved, failed, i](SecretStore::Status status) {
+                    if (failed(status))
+                        *unsaved = true;
+                    else
+                        (*plans)[i].moved = true;
+                    step->done();
+                });
+            } else if (p.clear) {
+                ++step->pending;
+                store.deleteSecret(key, [step, kept, name = p.name](SecretStore::Status status) {
+                    if (status == SecretStore::Status::Failed)
+                        kept->append(name);
+                    step->done();
+                });
+            }
+        }
+        step->done();
+    };
+    auto readStep = std::make_shared<Step>();
+    readStep->next = writeStep;
+    for (qsizetype i = 0; i < plans->size(); ++i) {
+        const KeyPlan& p = plans->at(i);
+        if (p.oldName.isEmpty() || p.secret)
+            continue;
+        ++readStep->pending;
+        store.readSecret(ForwardRule::secretKeyOf(p.oldName),
+                         [readStep, plans, unsaved, i](SecretStore::Status status, const QString& secret) {
+                             KeyPlan& plan = (*plans)[i];
+                             if (status == SecretStore::Status::Ok)
+                                 plan.secret = secret;
+                             else if (status == SecretStore::Status::NotFound)
+                                 plan.clear = plan.moved = true; // nothing to move: the old entry is gone already
+                             else if (status == SecretStore::Status::Failed)
+                                 *unsaved = true; // the old entry stays; the rule goes without its secret
+                             // Unavailable: no keyring holds an old entry to move.
+                             readStep->done();
+                         });
     }
-    finishOne(SecretStore::Status::Ok);
+    readStep->done();
 }
 
 void frmForwarding::runTest() {

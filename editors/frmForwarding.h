@@ -38,8 +38,9 @@ struct ForwardingEditorServices {
 
 // 転送設定: the forwarding rules of forward.json, each with its name, filter and one target. OK
 // checks every rule, writes the file atomically (members it does not know kept), files the tokens
-// and passwords typed in under each rule's name in the keyring (never in the file) and has the
-// forwarding read the rules again. テスト送信 sends a sample page through the rule shown, outside
+// and passwords typed in under each rule's name in the keyring (never in the file), moves a renamed
+// rule's secret to its new name, deletes the secrets of rules removed, and has the forwarding read
+// the rules again. テスト送信 sends a sample page through the rule shown, outside
 // the outbox, and shows the answer.
 class frmForwarding final : public QDialog {
     Q_OBJECT
@@ -120,6 +121,7 @@ private:
 
     ForwardingEditorServices s_;
     QList<Held> held_;
+    QStringList removed_; // the saved names of rules removed since the last OK
     QJsonObject rawTop_;
     int current_ = -1;
     bool showing_ = false;

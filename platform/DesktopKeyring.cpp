@@ -29,3 +29,9 @@ void DesktopKeyring::writeSecret(const QString& key, const QString& secret,
         return k->writeSecret(key, secret, std::move(done));
     done(Status::Unavailable);
 }
+
+void DesktopKeyring::deleteSecret(const QString& key, std::function<void(Status)> done) {
+    if (SecretStore* k = keyring())
+        return k->deleteSecret(key, std::move(done));
+    done(Status::Unavailable);
+}

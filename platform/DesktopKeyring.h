@@ -15,6 +15,7 @@ public:
 
     void readSecret(const QString& key, std::function<void(Status, const QString&)> done) override;
     void writeSecret(const QString& key, const QString& secret, std::function<void(Status)> done) override;
+    void deleteSecret(const QString& key, std::function<void(Status)> done) override;
 
 private:
     // The module's keyring, loaded at the first call; null when the module is missing.

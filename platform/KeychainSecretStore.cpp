@@ -48,6 +48,18 @@ void KeychainSecretStore::writeSecret(const QString& key, const QString& secret,
     job->start();
 }
 
+// The same service and key as the reads and writes, so the entry removed is the one they reach.
+void KeychainSecretStore::deleteSecret(const QString& key, std::function<void(Status)> done) {
+    auto* job = new QKeychain::DeletePasswordJob(kService, this);
+    job->setAutoDelete(true);
+    job->setKey(key);
+    connect(job, &QKeychain::Job::finished, this, [done = std::move(done)](QKeychain::Job* j) {
+        // Nothing under the key is what was asked for.
+        done(j->error() == QKeychain::EntryNotFound ? Status::Ok : statusOf(j->error()));
+    });
+    job->start();
+}
+
 extern "C" Q_DECL_EXPORT SecretStore* vorlixCreateSecretStore() {
     return new KeychainSecretStore;
 }

@@ -15,4 +15,5 @@ public:
 
     void readSecret(const QString& key, std::function<void(Status, const QString&)> done) override;
     void writeSecret(const QString& key, const QString& secret, std::function<void(Status)> done) override;
+    void deleteSecret(const QString& key, std::function<void(Status)> done) override;
 };

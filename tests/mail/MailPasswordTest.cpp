@@ -5,10 +5,10 @@
 #include "mail/MailPassword.h"
 #include "platform/DesktopKeyring.h"
 #include "support/FakeSecretStore.h"
+#include "support/PrivateKeyring.h"
 
-#include <QProcess>
-#include <QRegularExpression>
-#include <QStandardPaths>
+#include <optional>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -56,75 +56,46 @@ TEST(MailPassword, ComesFromTheKeyringOrIsAskedForWithoutOne) {
     }
 }
 
-// A private D-Bus session with gnome-keyring-daemon in it, for as long as the object lives.
-struct PrivateKeyring {
-    QTemporaryDir home;
-    QProcess bus;
-    QProcess keyring;
-    QString address;
-    QString skipReason;
-
-    PrivateKeyring() {
-        const QString daemon = QStandardPaths::findExecutable(u"gnome-keyring-daemon"_s);
-        const QString busDaemon = QStandardPaths::findExecutable(u"dbus-daemon"_s);
-        if (daemon.isEmpty() || busDaemon.isEmpty()) {
-            skipReason = u"gnome-keyring-daemon or dbus-daemon is not installed"_s;
-            return;
-        }
-        bus.start(busDaemon, {u"--session"_s, u"--nofork"_s, u"--print-address"_s});
-        if (!bus.waitForReadyRead(10000)) {
-            skipReason = u"no private D-Bus session could be started"_s;
-            return;
-        }
-        address = QString::fromUtf8(bus.readLine()).trimmed();
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
-        qputenv("XDG_DATA_HOME", home.filePath(u"data"_s).toUtf8());
-        qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
-        // In the foreground, so that this process owns it and ends it by its own handle.
-        keyring.start(daemon, {u"--foreground"_s, u"--unlock"_s, u"--components=secrets"_s});
-        keyring.write("vorlix-test\n");
-        keyring.closeWriteChannel();
-        if (!keyring.waitForStarted(10000))
-            skipReason = u"gnome-keyring-daemon could not be started"_s;
-    }
-    ~PrivateKeyring() {
-        for (QProcess* p : {&keyring, &bus}) {
-            p->kill();
-            p->waitForFinished();
-        }
-    }
-};
-
+// Every request of the keyring's, through the real Secret Service in a private session: the mail
+// password written and read back; a forwarding rule's secret beside it deleted, which leaves the
+// mail password alone; a key holding nothing deleted again (what a rule removed twice asks).
 TEST(MailPassword, RoundTripThroughTheSecretService) {
-    PrivateKeyring keyring;
+    PrivateKeyring& keyring = PrivateKeyring::shared();
     if (!keyring.skipReason.isEmpty())
         GTEST_SKIP() << keyring.skipReason.toStdString();
     DesktopKeyring store;
+    if (!keyring.answers(store))
+        GTEST_SKIP() << keyring.skipReason.toStdString();
+    const auto write = [&](const QString& key, const QString& secret) {
+        std::optional<SecretStore::Status> status;
+        store.writeSecret(key, secret, [&](SecretStore::Status s) { status = s; });
+        EXPECT_TRUE(mailtest::runUntil([&] { return status.has_value(); }, 20000));
+        return status.value_or(SecretStore::Status::Unavailable);
+    };
+    const auto read = [&](const QString& key) {
+        std::optional<std::pair<SecretStore::Status, QString>> answer;
+        store.readSecret(key,
+                         [&](SecretStore::Status s, const QString& secret) { answer.emplace(s, secret); });
+        EXPECT_TRUE(mailtest::runUntil([&] { return answer.has_value(); }, 20000));
+        return answer.value_or(std::pair{SecretStore::Status::Unavailable, QString()});
+    };
+    const auto remove = [&](const QString& key) {
+        std::optional<SecretStore::Status> status;
+        store.deleteSecret(key, [&](SecretStore::Status s) { status = s; });
+        EXPECT_TRUE(mailtest::runUntil([&] { return status.has_value(); }, 20000));
+        return status.value_or(SecretStore::Status::Unavailable);
+    };
     const QString key = MailPassword::keyOf(u"vorlix-test"_s, u"localhost"_s);
-    // The daemon takes a moment to claim its name on the bus: asked until it answers.
-    SecretStore::Status wrote = SecretStore::Status::Unavailable;
-    for (int attempt = 0; attempt < 50 && wrote == SecretStore::Status::Unavailable; ++attempt) {
-        bool writeDone = false;
-        store.writeSecret(key, u"パス word"_s, [&](SecretStore::Status s) {
-            wrote = s;
-            writeDone = true;
-        });
-        ASSERT_TRUE(mailtest::runUntil([&] { return writeDone; }, 20000));
-        if (wrote == SecretStore::Status::Unavailable)
-            mailtest::runUntil([] { return false; }, 100);
-    }
-    if (wrote == SecretStore::Status::Unavailable)
-        GTEST_SKIP() << "the Secret Service in the private session did not answer";
-    ASSERT_EQ(wrote, SecretStore::Status::Ok);
-    QString read;
-    bool readDone = false;
-    store.readSecret(key, [&](SecretStore::Status s, const QString& secret) {
-        EXPECT_EQ(s, SecretStore::Status::Ok);
-        read = secret;
-        readDone = true;
-    });
-    ASSERT_TRUE(mailtest::runUntil([&] { return readDone; }, 20000));
-    EXPECT_EQ(read, u"パス word"_s);
+    ASSERT_EQ(write(key, u"パス word"_s), SecretStore::Status::Ok);
+    EXPECT_EQ(read(key), std::pair(SecretStore::Status::Ok, u"パス word"_s));
+
+    ASSERT_EQ(write(u"forward:chat"_s, u"tok"_s), SecretStore::Status::Ok);
+    EXPECT_EQ(read(u"forward:chat"_s), std::pair(SecretStore::Status::Ok, u"tok"_s));
+    EXPECT_EQ(remove(u"forward:chat"_s), SecretStore::Status::Ok);
+    EXPECT_EQ(read(u"forward:chat"_s).first, SecretStore::Status::NotFound);
+    EXPECT_EQ(remove(u"forward:chat"_s), SecretStore::Status::Ok)
+        << "nothing under the key is what was asked for";
+    EXPECT_EQ(read(key), std::pair(SecretStore::Status::Ok, u"パス word"_s));
 }
 
 // A program without its keyring module answers as a desktop without a keyring, at once, and the
@@ -137,7 +108,9 @@ TEST(MailPassword, AMissingKeyringModuleAnswersUnavailable) {
         answers.push_back(s);
     });
     store.writeSecret(u"key"_s, u"secret"_s, [&](SecretStore::Status s) { answers.push_back(s); });
-    EXPECT_EQ(answers, (std::vector{SecretStore::Status::Unavailable, SecretStore::Status::Unavailable}));
+    store.deleteSecret(u"key"_s, [&](SecretStore::Status s) { answers.push_back(s); });
+    EXPECT_EQ(answers, (std::vector{SecretStore::Status::Unavailable, SecretStore::Status::Unavailable,
+                                    SecretStore::Status::Unavailable}));
 }
 
 } // namespace

@@ -1,12 +1,15 @@
 // 転送設定 with real widgets: the rules of forward.json shown and saved back with what the program
-// does not know, secrets filed in the keyring and never in the file, presets, refusals, and the
+// does not know, secrets filed in the keyring and never in the file (moved with a renamed rule,
+// deleted with a removed one, also through the real Secret Service), presets, refusals, and the
 // test button against a real server without touching the outbox.
 #include "PushTestKit.h"
 
 #include "FakeClock.h"
 #include "FakeSecretStore.h"
+#include "PrivateKeyring.h"
 #include "PromptRecorder.h"
 #include "editors/frmForwarding.h"
+#include "platform/DesktopKeyring.h"
 #include "push/ForwardRules.h"
 
 #include <gtest/gtest.h>
@@ -19,10 +22,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -38,6 +47,7 @@ const QByteArray kRules = R"({"rules": [
 struct EditorRig {
     QTemporaryDir dir;
     FakeSecretStore secrets;
+    SecretStore* keyring = &secrets; // the keyring the editor is given
     PromptRecorder prompts;
     FakeClock clock;
     int reloads = 0;
@@ -55,7 +65,7 @@ struct EditorRig {
     }
     frmForwarding& open() {
         editor = std::make_unique<frmForwarding>(
-            ForwardingEditorServices{file(), secrets, prompts, clock, u"station1"_s, [this] {
+            ForwardingEditorServices{file(), *keyring, prompts, clock, u"station1"_s, [this] {
                                          ++reloads;
                                          return forwardrules::load(file());
                                      }});
@@ -94,16 +104,169 @@ TEST(ForwardingEditor, EditsTheRulesAndKeepsWhatItDoesNotKnow) {
     EXPECT_EQ(rig.secrets.secrets.value(u"forward:broker"_s), u"broker pw"_s);
 }
 
-TEST(ForwardingEditor, ARenamedRuleTakesItsSecretAlong) {
-    EditorRig rig;
-    rig.write(kRules);
-    rig.secrets.secrets.insert(u"forward:chat"_s, u"old token"_s);
-    frmForwarding& e = rig.open();
+std::string entries(const QMap<QString, QString>& secrets) {
+    QStringList all;
+    for (auto i = secrets.cbegin(); i != secrets.cend(); ++i)
+        all << i.key() + u'=' + i.value();
+    return all.join(u", ").toStdString();
+}
+
+void renameRule(frmForwarding& e, int row, const QString& name) {
+    e.lstRules->setCurrentRow(row);
     e.txtName->selectAll();
-    QTest::keyClicks(e.txtName, u"team chat"_s);
-    EXPECT_EQ(e.lstRules->item(0)->text(), u"team chat"_s);
-    ASSERT_TRUE(e.save());
-    EXPECT_EQ(rig.secrets.secrets.value(u"forward:team chat"_s), u"old token"_s);
+    QTest::keyClicks(e.txtName, name);
+}
+
+// What OK leaves in the keyring after rules are removed and renamed through the editor, and what
+// Cancel leaves (nothing changed). The mail password's entry beside them is never touched.
+TEST(ForwardingEditor, RemovedAndRenamedRulesTakeTheirSecretsAlong) {
+    using Secrets = QMap<QString, QString>;
+    const QString mail = u"smtp:taro@smtp.example.jp"_s;
+    const Secrets before{{u"forward:chat"_s, u"chat tok"_s}, {u"forward:broker"_s, u"broker pw"_s}, {mail, u"mail pw"_s}};
+    struct Case {
+        const char* what;
+        std::function<void(FakeSecretStore&)> keyring;
+        std::function<void(frmForwarding&)> edit;
+        bool ok; // OK pressed, else Cancel
+        Secrets after;
+        QString prompt; // a part of the one message shown; empty: none
+    };
+    const Case cases[] = {
+        {"removed", {}, [](frmForwarding& e) { QTest::mouseClick(e.cmdRemove, Qt::LeftButton); }, true,
+         {{u"forward:broker"_s, u"broker pw"_s}, {mail, u"mail pw"_s}}, {}},
+        {"removed, then cancelled", {}, [](frmForwarding& e) { QTest::mouseClick(e.cmdRemove, Qt::LeftButton); },
+         false, before, {}},
+        {"renamed", {}, [](frmForwarding& e) { renameRule(e, 0, u"team chat"_s); }, true,
+         {{u"forward:team chat"_s, u"chat tok"_s}, {u"forward:broker"_s, u"broker pw"_s}, {mail, u"mail pw"_s}}, {}},
+        {"renamed, then cancelled", {}, [](frmForwarding& e) { renameRule(e, 0, u"team chat"_s); }, false, before, {}},
+        {"renamed with a new token typed",
+         {},
+         [](frmForwarding& e) {
+             renameRule(e, 0, u"team chat"_s);
+             QTest::keyClicks(e.txtToken, u"new tok"_s);
+         },
+         true,
+         {{u"forward:team chat"_s, u"new tok"_s}, {u"forward:broker"_s, u"broker pw"_s}, {mail, u"mail pw"_s}},
+         {}},
+        {"two rules swap names",
+         {},
+         [](frmForwarding& e) {
+             renameRule(e, 0, u"broker"_s);
+             renameRule(e, 1, u"chat"_s);
+         },
+         true,
+         {{u"forward:broker"_s, u"chat tok"_s}, {u"forward:chat"_s, u"broker pw"_s}, {mail, u"mail pw"_s}},
+         {}},
+        {"renamed, another rule takes its old name",
+         {},
+         [](frmForwarding& e) {
+             renameRule(e, 0, u"old chat"_s);
+             renameRule(e, 1, u"chat"_s);
+         },
+         true,
+         {{u"forward:old chat"_s, u"chat tok"_s}, {u"forward:chat"_s, u"broker pw"_s}, {mail, u"mail pw"_s}},
+         {}},
+        {"removed, a new rule of its name",
+         {},
+         [](frmForwarding& e) {
+             QTest::mouseClick(e.cmdRemove, Qt::LeftButton);
+             QTest::mouseClick(e.cmdAdd, Qt::LeftButton);
+             e.txtName->selectAll();
+             QTest::keyClicks(e.txtName, u"chat"_s);
+             QTest::keyClicks(e.txtUrl, u"https://hooks.example.jp/y"_s);
+         },
+         true,
+         {{u"forward:broker"_s, u"broker pw"_s}, {mail, u"mail pw"_s}},
+         {}},
+        {"a new rule whose name a stale entry holds",
+         [](FakeSecretStore& k) { k.secrets.insert(u"forward:rule"_s, u"stale"_s); },
+         [](frmForwarding& e) {
+             QTest::mouseClick(e.cmdAdd, Qt::LeftButton);
+             QTest::keyClicks(e.txtUrl, u"https://hooks.example.jp/y"_s);
+         },
+         true,
+         before,
+         {}},
+        {"renamed, the keyring refuses to write",
+         [](FakeSecretStore& k) { k.refuseWrites = true; },
+         [](frmForwarding& e) { renameRule(e, 0, u"team chat"_s); },
+         true,
+         before,
+         u"キーリングに保存できないため"_s},
+        {"removed, the keyring refuses to delete",
+         [](FakeSecretStore& k) { k.refuseDeletes = true; },
+         [](frmForwarding& e) { QTest::mouseClick(e.cmdRemove, Qt::LeftButton); },
+         true,
+         before,
+         u"規則「chat」の秘密がキーリングに残っています"_s},
+        {"removed, no keyring",
+         [](FakeSecretStore& k) { k.available = false; },
+         [](frmForwarding& e) { QTest::mouseClick(e.cmdRemove, Qt::LeftButton); },
+         true,
+         before,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditorRig rig;
+        rig.write(kRules);
+        rig.secrets.secrets = before;
+        if (c.keyring)
+            c.keyring(rig.secrets);
+        frmForwarding& e = rig.open();
+        c.edit(e);
+        QTest::mouseClick(c.ok ? e.cmdOk : e.cmdCancel, Qt::LeftButton);
+        EXPECT_EQ(e.result(), c.ok ? QDialog::Accepted : QDialog::Rejected);
+        EXPECT_EQ(rig.reloads, c.ok ? 1 : 0);
+        if (!c.ok)
+            EXPECT_EQ(rig.read(), kRules);
+        if (c.keyring)
+            rig.secrets.available = true;
+        EXPECT_EQ(rig.secrets.secrets, c.after) << entries(rig.secrets.secrets);
+        if (c.prompt.isEmpty()) {
+            EXPECT_TRUE(rig.prompts.shown.empty()) << rig.prompts.shown.front().text.toStdString();
+        } else {
+            ASSERT_EQ(rig.prompts.shown.size(), 1u);
+            EXPECT_TRUE(rig.prompts.shown[0].text.contains(c.prompt)) << rig.prompts.shown[0].text.toStdString();
+        }
+    }
+}
+
+// The same through the real Secret Service in a private session, whose answers come later: a rule
+// removed and another renamed leave the renamed one's secret under its new name and nothing under
+// the old names.
+TEST(ForwardingEditor, RemovedAndRenamedRulesInTheSecretService) {
+    PrivateKeyring& service = PrivateKeyring::shared();
+    if (!service.skipReason.isEmpty())
+        GTEST_SKIP() << service.skipReason.toStdString();
+    DesktopKeyring store;
+    if (!service.answers(store))
+        GTEST_SKIP() << service.skipReason.toStdString();
+    const auto read = [&](const QString& key) {
+        std::optional<std::pair<SecretStore::Status, QString>> answer;
+        store.readSecret(key, [&](SecretStore::Status s, const QString& secret) { answer.emplace(s, secret); });
+        EXPECT_TRUE(PrivateKeyring::runUntil([&] { return answer.has_value(); }));
+        return answer.value_or(std::pair{SecretStore::Status::Unavailable, QString()});
+    };
+    for (const auto& [key, secret] : {std::pair{u"forward:chat"_s, u"chat tok"_s}, {u"forward:broker"_s, u"broker pw"_s}}) {
+        std::optional<SecretStore::Status> wrote;
+        store.writeSecret(key, secret, [&](SecretStore::Status s) { wrote = s; });
+        ASSERT_TRUE(PrivateKeyring::runUntil([&] { return wrote.has_value(); }));
+        ASSERT_EQ(*wrote, SecretStore::Status::Ok);
+    }
+    EditorRig rig;
+    rig.keyring = &store;
+    rig.write(kRules);
+    frmForwarding& e = rig.open();
+    e.lstRules->setCurrentRow(1);
+    QTest::mouseClick(e.cmdRemove, Qt::LeftButton);
+    renameRule(e, 0, u"team chat"_s);
+    QTest::mouseClick(e.cmdOk, Qt::LeftButton);
+    ASSERT_TRUE(PrivateKeyring::runUntil([&] { return rig.reloads == 1; })) << "the keyring never finished";
+    EXPECT_TRUE(rig.prompts.shown.empty()) << rig.prompts.shown.front().text.toStdString();
+    EXPECT_EQ(read(u"forward:team chat"_s), std::pair(SecretStore::Status::Ok, u"chat tok"_s));
+    EXPECT_EQ(read(u"forward:chat"_s).first, SecretStore::Status::NotFound);
+    EXPECT_EQ(read(u"forward:broker"_s).first, SecretStore::Status::NotFound);
 }
 
 TEST(ForwardingEditor, PresetsFillTheWebhookAndBadRulesAreNotSaved) {
