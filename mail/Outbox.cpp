@@ -40,8 +40,7 @@ OutboxEntry Outbox::entryOf(const OutboxMail& mail) {
                  {QStringLiteral("recipient"), mail.recipient},
                  {QStringLiteral("alias"), mail.alias},
                  {QStringLiteral("mail"), mail.mailBytes}};
-    for (const OutboxMail::Attempt& a : mail.attempts)
-        e.attempts.append({a.at, a.result});
+    e.attempts = mail.attempts;
     e.nextAttempt = mail.nextAttempt;
     e.handedOverAt = mail.textSentAt;
     return e;
@@ -56,8 +55,7 @@ OutboxMail Outbox::mailOf(const OutboxEntry& e) {
     mail.alias = e.payload.value(QStringLiteral("alias")).toString();
     mail.message = e.key;
     mail.mailBytes = e.payload.value(QStringLiteral("mail")).toByteArray();
-    for (const OutboxEntry::Attempt& a : e.attempts)
-        mail.attempts.append({a.at, a.result});
+    mail.attempts = e.attempts;
     mail.nextAttempt = e.nextAttempt;
     mail.textSentAt = e.handedOverAt;
     return mail;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "outbox/CardMessageKey.h"
+#include "outbox/OutboxEntry.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -12,10 +13,7 @@
 // One forwarded mail as the outbox keeps it on disk: the finished message, the envelope, the card
 // message it came from and every attempt to deliver it.
 struct OutboxMail {
-    struct Attempt {
-        QDateTime at;
-        QString result; // the server's reply or what went wrong
-    };
+    using Attempt = OutboxEntry::Attempt; // the server's reply or what went wrong
 
     QString id; // the file's name without its extension; ids sort in arrival order
     QDateTime created;

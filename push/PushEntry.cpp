@@ -63,8 +63,7 @@ OutboxEntry entryOf(const PushEntry& p) {
     e.waitsForLedger = true; // every rule's page is a card message, entered in the rule's ledger
     e.created = p.created;
     e.payload.insert(QStringLiteral("page"), p.page.toJson());
-    for (const PushEntry::Attempt& a : p.attempts)
-        e.attempts.append({a.at, a.result});
+    e.attempts = p.attempts;
     e.nextAttempt = p.nextAttempt;
     e.handedOverAt = p.handedOverAt;
     return e;
@@ -76,8 +75,7 @@ PushEntry pushEntryOf(const OutboxEntry& e) {
     p.rule = e.target;
     p.created = e.created;
     p.page = pageOf(e);
-    for (const OutboxEntry::Attempt& a : e.attempts)
-        p.attempts.append({a.at, a.result});
+    p.attempts = e.attempts;
     p.nextAttempt = e.nextAttempt;
     p.handedOverAt = e.handedOverAt;
     return p;

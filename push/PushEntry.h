@@ -13,10 +13,7 @@
 // One rule's delivery of one page as the outbox keeps it on disk: written before the first attempt,
 // brought up to date after each, removed when delivered.
 struct PushEntry {
-    struct Attempt {
-        QDateTime at;
-        QString result;
-    };
+    using Attempt = OutboxEntry::Attempt;
 
     QString id; // the file's name without its extension; ids sort in arrival order
     QString rule;

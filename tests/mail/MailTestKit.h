@@ -5,6 +5,7 @@
 #include "support/FakeClock.h"
 #include "support/NoticeRecorder.h"
 #include "support/QtPrinting.h"
+#include "support/RunUntil.h"
 #include "support/ScriptedSmtpServer.h"
 #include "support/SystemDecoder.h"
 
@@ -61,23 +62,7 @@ inline QByteArray fixedMessageId(const QByteArray& mail) {
     return fixedMessageId(QString::fromLatin1(mail)).toLatin1();
 }
 
-// Runs the event loop until `done` holds or `ms` have passed; the result is `done`. Unlike
-// QTest::qWaitFor it does not sleep between rounds, so a dialogue of many short exchanges on
-// loopback runs at the speed of the loop.
-template <typename Predicate> bool runUntil(Predicate done, int ms = 20000) {
-    if (done())
-        return true;
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    check.start(1);
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-    return done();
-}
+using testsupport::runUntil;
 
 // The system's saver, failing as a full disk does while `failing` is set, for the paths that contain
 // `only` (all when empty): a save leaves the old file whole, a remove or a move leaves the entry.

@@ -4,6 +4,7 @@
 // disk; nothing handed over before the entry and its mark are on disk; the stop while writes fail.
 #include "FakeClock.h"
 #include "NoticeRecorder.h"
+#include "RunUntil.h"
 #include "outbox/DeliveryLog.h"
 #include "outbox/DeliveryQueue.h"
 #include "platform/FileSaver.h"
@@ -26,19 +27,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-template <typename Predicate> bool runUntil(Predicate done, int ms = 5000) {
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    check.start(1);
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    if (!done())
-        loop.exec();
-    return done();
-}
+using testsupport::runUntil;
 
 void runFor(int ms) {
     QEventLoop loop;
