@@ -7,10 +7,13 @@
 #   as a DLL, which resolves every Win32 import;
 # - the other files need Qt: each is checked (-fsyntax-only) against Qt's headers, with _WIN32 set
 #   by the compiler, so Qt's own Windows branches and ours are the ones read.
+# - the keyring module (the Credential Manager through QtKeychain on Windows) is checked the same
+#   way against QtKeychain's headers, copied alone into the build folder so that no other header of
+#   the host's is read.
 # qvtcard/ has its own cross build (tests/qvtcard/check_dll.sh); the tests' own sources are not
 # part of the program.
 #
-#   check_windows_sources.sh SOURCE_DIR BUILD_DIR QT_INCLUDE_DIRS(colon-separated) "FLAGS"
+#   check_windows_sources.sh SOURCE_DIR BUILD_DIR QT_INCLUDE_DIRS(colon-separated) "FLAGS" KEYCHAIN_INCLUDE_DIR
 #
 # Exits 77 (skipped) when the cross compiler is not installed.
 set -eu
@@ -19,6 +22,7 @@ source_dir=$1
 build_dir=$2
 qt_dirs=$3
 flags=$4
+keychain_dir=$5
 cxx=i686-w64-mingw32-g++
 
 if ! command -v "$cxx" >/dev/null 2>&1; then
@@ -28,6 +32,9 @@ fi
 
 rm -rf "$build_dir"
 mkdir -p "$build_dir"
+[ -f "$keychain_dir/qt6keychain/keychain.h" ] || { echo "FAIL: no qt6keychain/keychain.h in $keychain_dir"; exit 1; }
+mkdir -p "$build_dir/keychain"
+cp -R "$keychain_dir/qt6keychain" "$build_dir/keychain/"
 qt_flags=$(printf '%s' "$qt_dirs" | tr ':' '\n' | sed 's/^/-isystem /' | tr '\n' ' ')
 # shellcheck disable=SC2086
 set -- -std=c++20 -Werror $flags -I"$source_dir"
@@ -46,6 +53,9 @@ windows_files=$({
 # What the simulated card links with besides its own files: standard library and Win32 only.
 native_files="platform/LowMemory_win.cpp platform/RegularFile.cpp"
 qt_files=$(printf '%s\n' $windows_files | grep -v -e '^cardsim/' -e '^platform/LowMemory_win.cpp$' -e '^platform/RegularFile.cpp$' || true)
+# The keyring module's files, checked against Qt's and QtKeychain's headers.
+keychain_files="platform/KeychainSecretStore.cpp platform/DesktopKeyring.cpp"
+qt_files="$qt_files $keychain_files"
 [ -n "$windows_files" ] || { echo "FAIL: no source with a Windows branch found"; exit 1; }
 
 failed=0
@@ -62,7 +72,7 @@ compile_one() {
 }
 check_qt() {
     # shellcheck disable=SC2086
-    "$cxx" "$@" $qt_flags -DQT_CORE_LIB -DQT_GUI_LIB -DQT_WIDGETS_LIB -DQT_NETWORK_LIB -fsyntax-only
+    "$cxx" "$@" $qt_flags -isystem "$build_dir/keychain" -DQT_CORE_LIB -DQT_GUI_LIB -DQT_WIDGETS_LIB -DQT_NETWORK_LIB -fsyntax-only
 }
 # At most $jobs at once: when that many run, the oldest is waited for before the next starts (a
 # subshell such as $(jobs -p) sees no jobs of this shell in dash, so they are counted here).
