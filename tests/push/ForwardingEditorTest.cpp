@@ -8,6 +8,7 @@
 #include "FakeSecretStore.h"
 #include "PrivateKeyring.h"
 #include "PromptRecorder.h"
+#include "RunUntil.h"
 #include "editors/frmForwarding.h"
 #include "platform/DesktopKeyring.h"
 #include "push/ForwardRules.h"
@@ -245,13 +246,13 @@ TEST(ForwardingEditor, RemovedAndRenamedRulesInTheSecretService) {
     const auto read = [&](const QString& key) {
         std::optional<std::pair<SecretStore::Status, QString>> answer;
         store.readSecret(key, [&](SecretStore::Status s, const QString& secret) { answer.emplace(s, secret); });
-        EXPECT_TRUE(PrivateKeyring::runUntil([&] { return answer.has_value(); }));
+        EXPECT_TRUE(testsupport::runUntil([&] { return answer.has_value(); }));
         return answer.value_or(std::pair{SecretStore::Status::Unavailable, QString()});
     };
     for (const auto& [key, secret] : {std::pair{u"forward:chat"_s, u"chat tok"_s}, {u"forward:broker"_s, u"broker pw"_s}}) {
         std::optional<SecretStore::Status> wrote;
         store.writeSecret(key, secret, [&](SecretStore::Status s) { wrote = s; });
-        ASSERT_TRUE(PrivateKeyring::runUntil([&] { return wrote.has_value(); }));
+        ASSERT_TRUE(testsupport::runUntil([&] { return wrote.has_value(); }));
         ASSERT_EQ(*wrote, SecretStore::Status::Ok);
     }
     EditorRig rig;
@@ -262,7 +263,7 @@ TEST(ForwardingEditor, RemovedAndRenamedRulesInTheSecretService) {
     QTest::mouseClick(e.cmdRemove, Qt::LeftButton);
     renameRule(e, 0, u"team chat"_s);
     QTest::mouseClick(e.cmdOk, Qt::LeftButton);
-    ASSERT_TRUE(PrivateKeyring::runUntil([&] { return rig.reloads == 1; })) << "the keyring never finished";
+    ASSERT_TRUE(testsupport::runUntil([&] { return rig.reloads == 1; })) << "the keyring never finished";
     EXPECT_TRUE(rig.prompts.shown.empty()) << rig.prompts.shown.front().text.toStdString();
     EXPECT_EQ(read(u"forward:team chat"_s), std::pair(SecretStore::Status::Ok, u"chat tok"_s));
     EXPECT_EQ(read(u"forward:chat"_s).first, SecretStore::Status::NotFound);

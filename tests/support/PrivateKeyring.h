@@ -1,15 +1,13 @@
 #pragma once
 
+#include "RunUntil.h"
 #include "platform/SecretStore.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTimer>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -65,22 +63,6 @@ struct PrivateKeyring {
         }
     }
 
-    // Runs the event loop until `done` holds or `ms` have passed.
-    static bool runUntil(const std::function<bool()>& done, int ms = 20000) {
-        if (done())
-            return true;
-        QEventLoop loop;
-        QTimer check;
-        QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-            if (done())
-                loop.quit();
-        });
-        check.start(1);
-        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-        loop.exec();
-        return done();
-    }
-
     // The daemon takes a moment to claim its name on the bus and make its collection: a secret is
     // written until the store answers other than Unavailable (a read can say NotFound before a
     // write can be kept), then deleted; what the tests write after is checked by them. False (and skipReason
@@ -90,15 +72,15 @@ struct PrivateKeyring {
         for (int attempt = 0; attempt < 50; ++attempt) {
             auto status = std::make_shared<std::optional<SecretStore::Status>>();
             store.writeSecret(probe, probe, [status](SecretStore::Status s) { *status = s; });
-            if (!runUntil([&] { return status->has_value(); }))
+            if (!testsupport::runUntil([&] { return status->has_value(); }))
                 break;
             if (**status != SecretStore::Status::Unavailable) {
                 auto deleted = std::make_shared<bool>(false);
                 store.deleteSecret(probe, [deleted](SecretStore::Status) { *deleted = true; });
-                runUntil([&] { return *deleted; });
+                testsupport::runUntil([&] { return *deleted; });
                 return true;
             }
-            runUntil([] { return false; }, 100);
+            testsupport::runUntil([] { return false; }, 100);
         }
         skipReason = QStringLiteral("the Secret Service in the private session did not answer");
         return false;
