@@ -149,6 +149,15 @@ TEST(ForwardingEditor, RemovedAndRenamedRulesTakeTheirSecretsAlong) {
          true,
          {{u"forward:team chat"_s, u"new tok"_s}, {u"forward:broker"_s, u"broker pw"_s}, {mail, u"mail pw"_s}},
          {}},
+        {"renamed, then removed",
+         {},
+         [](frmForwarding& e) {
+             renameRule(e, 0, u"team chat"_s);
+             QTest::mouseClick(e.cmdRemove, Qt::LeftButton);
+         },
+         true,
+         {{u"forward:broker"_s, u"broker pw"_s}, {mail, u"mail pw"_s}},
+         {}},
         {"two rules swap names",
          {},
          [](frmForwarding& e) {
