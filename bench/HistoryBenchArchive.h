@@ -125,9 +125,9 @@ inline HistoryArchive& archive() {
         }
         sqlite3* db = nullptr;
         sqlite3_open(QFile::encodeName(path).constData(), &db);
-        HistoryArchive::addFunctions(db);
-        sqlite3_exec(db, "INSERT INTO search(search) VALUES ('optimize'); PRAGMA wal_checkpoint(TRUNCATE);", nullptr,
-                     nullptr, nullptr);
+        // The file as the program leaves it: its text index merged as recording merges it, never
+        // 'optimize'd (which the program does not do either; here it left more free pages than it saved).
+        sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, nullptr);
         sqlite3_close(db);
         fprintf(stderr, "built %s: %lld pages in %.1f s\n", qPrintable(path), static_cast<long long>(a.pageCount()),
                 t.elapsed() / 1000.0);

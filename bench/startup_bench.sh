@@ -8,7 +8,7 @@
 # reports the first drawing into the mapped window (bench/first_frame_probe, through DAMAGE); the
 # peak memory is the peak resident size (VmHWM) after the program has then rested 3 s. Vorlix runs
 # with settings and data folders of the run (an empty outbox), never the user's. Prints the medians
-# and their ratios for each card.
+# and their ratios for each card, with the range of the first frames over the rounds.
 #
 # FLOOR `no-history` puts the same program in the floor's place, run with VORLIX_BENCH_NO_HISTORY
 # (its archive never opens): what the archive costs the start-up. ARCHIVE, a history file (such as
@@ -25,7 +25,10 @@ rounds="${2:-9}"
 floor="${3:-bare}"
 archive="${4:-}"
 case "$floor" in bare | no-history) ;; *) echo "FLOOR is bare or no-history" >&2; exit 2 ;; esac
-[ -z "$archive" ] || [ -f "$archive" ] || { echo "no archive $archive" >&2; exit 1; }
+if [ -n "$archive" ]; then
+    [ -f "$archive" ] || { echo "no archive $archive" >&2; exit 1; }
+    archive="$(realpath "$archive")"
+fi
 for b in bench/first_frame_probe bench/bare_window bench/make_bench_card tools/vorlix-card vorlix; do
     [ -x "$build/$b" ] || { echo "no $build/$b (the probe needs libxcb-damage0-dev)" >&2; exit 1; }
 done
@@ -71,13 +74,16 @@ for r in $(seq "$rounds"); do
 done
 
 median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+spread() { sort -g | awk 'NR == 1 {lo = $1} {hi = $1} END {printf "%.0f-%.0f", lo, hi}'; }
 for card in demo full; do
     v_ms=$(awk -v c="$card" '$1 == c && $2 == "vorlix" {print $3}' "$work/results" | median)
     b_ms=$(awk -v c="$card" '$1 == c && $2 == "bare" {print $3}' "$work/results" | median)
     v_kb=$(awk -v c="$card" '$1 == c && $2 == "vorlix" {print $5}' "$work/results" | median)
     b_kb=$(awk -v c="$card" '$1 == c && $2 == "bare" {print $5}' "$work/results" | median)
-    awk -v c="$card" -v vm="$v_ms" -v bm="$b_ms" -v vk="$v_kb" -v bk="$b_kb" 'BEGIN {
-        printf "%s card: first frame vorlix %.0f ms, floor %.0f ms, ratio %.2f; peak memory after 3 s vorlix %.1f MB, floor %.1f MB, ratio %.2f\n",
-            c, vm, bm, vm / bm, vk / 1024, bk / 1024, vk / bk
+    v_range=$(awk -v c="$card" '$1 == c && $2 == "vorlix" {print $3}' "$work/results" | spread)
+    b_range=$(awk -v c="$card" '$1 == c && $2 == "bare" {print $3}' "$work/results" | spread)
+    awk -v c="$card" -v vm="$v_ms" -v bm="$b_ms" -v vk="$v_kb" -v bk="$b_kb" -v vr="$v_range" -v br="$b_range" 'BEGIN {
+        printf "%s card: first frame vorlix %.0f ms (%s), floor %.0f ms (%s), ratio %.2f; peak memory after 3 s vorlix %.1f MB, floor %.1f MB, ratio %.2f\n",
+            c, vm, vr, bm, br, vm / bm, vk / 1024, bk / 1024, vk / bk
     }'
 done
