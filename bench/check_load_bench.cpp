@@ -9,9 +9,11 @@
 //   - the window thread's stalls: the gaps of a timer asked to tick every 2 ms over the whole run,
 //     their 99th percentile, the longest (goal: at most 16 ms) and how many exceeded 16 ms.
 // The card's pages arrive from a thread of their own, as from the card. Run it under X
-// (bench/stall_bench.sh does); --no-hog leaves the machine as it is.
+// (bench/stall_bench.sh does); --no-hog leaves the machine as it is. --no-ping leaves the 2 ms
+// ping out: no stalls are measured, and the processor time per check is the check's alone, with no
+// share of the ping's to take off.
 //
-//   check_load_bench [--seconds N] [--every S] [--no-hog]
+//   check_load_bench [--seconds N] [--every S] [--no-hog] [--no-ping]
 #include "CheckStation.h"
 #include "PingMeter.h"
 
@@ -68,6 +70,7 @@ int main(int argc, char** argv) {
     int seconds = 600;
     int every = 5;
     bool hog = true;
+    bool ping = true;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc)
             seconds = std::atoi(argv[++i]);
@@ -75,8 +78,10 @@ int main(int argc, char** argv) {
             every = std::max(1, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--no-hog"))
             hog = false;
+        else if (!std::strcmp(argv[i], "--no-ping"))
+            ping = false;
         else {
-            std::fprintf(stderr, "usage: check_load_bench [--seconds N] [--every S] [--no-hog]\n");
+            std::fprintf(stderr, "usage: check_load_bench [--seconds N] [--every S] [--no-hog] [--no-ping]\n");
             return 2;
         }
     }
@@ -129,10 +134,16 @@ int main(int argc, char** argv) {
         }
     });
     // (The event loop is left with exit(), not quit(), which would close the windows first.)
-    // The ping and the poll cost the window thread a little of their own: measured first, for two
-    // seconds with nothing else to do, and taken off each check's figure by the check's length.
-    meter.start();
+    // The ping and the poll cost the window thread a little of their own: measured first, after a
+    // second for the start to settle, for two seconds with nothing else to do, and taken off each
+    // check's figure by the check's length.
+    if (ping)
+        meter.start();
     poll.start();
+    // First the window's first paint and whatever else the start leaves to the event loop, which
+    // the idle share must not count.
+    QTimer::singleShot(1000, &app, [] { QCoreApplication::exit(0); });
+    QApplication::exec();
     const double idleStart = threadCpuMs();
     QElapsedTimer idle;
     idle.start();
@@ -143,7 +154,8 @@ int main(int argc, char** argv) {
     QTimer::singleShot(seconds * 1000, &app, [&] { QCoreApplication::exit(0); });
     pace.start();
     QApplication::exec();
-    meter.stop();
+    if (ping)
+        meter.stop();
     std::vector<double> checkNet;
     for (size_t i = 0; i < checkCpu.size(); ++i)
         checkNet.push_back(std::max(0.0, checkCpu[i] - idlePerMs * checkWall[i]));
@@ -162,7 +174,13 @@ int main(int argc, char** argv) {
                     idlePerMs * 100, quantile(checkNet, 0.5), quantile(checkNet, 0.9), quantile(checkNet, 1.0));
         std::printf("the same with the ping's: median %.2f ms; wall time per check: median %.0f ms\n",
                     quantile(checkCpu, 0.5), quantile(checkWall, 0.5));
+        std::printf("each check in turn, less the ping's own (ms):");
+        for (const double ms : checkNet)
+            std::printf(" %.2f", ms);
+        std::printf("\n");
     }
+    if (!ping)
+        return 0;
     std::printf("window thread's 2 ms ping over the run: %zu gaps, 99th percentile %.1f ms, longest %.1f ms "
                 "(goal: at most 16 ms), %ld over 16 ms\n",
                 gaps.size(), quantile(gaps, 0.99), quantile(gaps, 1.0), PingMeter::longerThan(gaps, 16.0));
