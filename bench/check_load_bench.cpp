@@ -81,7 +81,8 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--no-ping"))
             ping = false;
         else {
-            std::fprintf(stderr, "usage: check_load_bench [--seconds N] [--every S] [--no-hog] [--no-ping]\n");
+            std::fprintf(stderr,
+                         "usage: check_load_bench [--seconds N] [--every S] [--no-hog] [--no-ping]\n");
             return 2;
         }
     }

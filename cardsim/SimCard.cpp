@@ -23,8 +23,8 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -542,7 +542,8 @@ bool Card::setAttributes(std::uint32_t number, bool protect, bool read) {
         const std::size_t at = findInChain(image, number);
         if (at == image.chain().size())
             return false;
-        image.setState(image.chain()[at], static_cast<std::uint8_t>((protect ? 0x40 : 0) | (read ? 0x80 : 0)));
+        image.setState(image.chain()[at],
+                       static_cast<std::uint8_t>((protect ? 0x40 : 0) | (read ? 0x80 : 0)));
         return true;
     });
 }

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <bitset>
+#include <cstdint>
 #include <cstddef>
 #include <cstring>
 
@@ -86,16 +86,19 @@ int parseCardFile(QByteArrayView file, CardFileHeader& header, std::vector<Messa
     const qsizetype slotsInFile = (file.size() - kHeaderSize) / kSlotSize;
     const int wanted = std::min<int>(std::max<int>(header.MessageCount(), 0),
                                      std::min<int>(kMessageTableSize, static_cast<int>(table.size())));
-    // A slot can be visited once; the chain can name at most 32767 slots. Kept on the stack: a
-    // reading makes no containers of its own.
-    std::bitset<32768> visited;
+    // A slot can be visited once; the chain can name at most 32767 slots. The marks are kept on the
+    // stack (a reading makes no containers of its own), and only those of the file's slots are
+    // cleared: all 32768 of them would be a tenth of the reading of a card of ten messages.
+    std::array<std::uint64_t, 32768 / 64> visited;
+    std::memset(visited.data(), 0, static_cast<size_t>(std::min<qsizetype>(slotsInFile, 32767) / 64 + 1) * 8);
 
     int slot = header.FirstSlot();
     int read = 0;
     while (read < wanted) {
-        if (slot < 1 || slot > slotsInFile || visited[static_cast<size_t>(slot)])
+        const std::uint64_t mark = std::uint64_t{1} << (slot & 63);
+        if (slot < 1 || slot > slotsInFile || (visited[static_cast<size_t>(slot) >> 6] & mark) != 0)
             break;
-        visited[static_cast<size_t>(slot)] = true;
+        visited[static_cast<size_t>(slot) >> 6] |= mark;
         const unsigned char* s = bytes + kHeaderSize + static_cast<qsizetype>(slot - 1) * kSlotSize;
         MessageRecord& r = table[static_cast<size_t>(read)];
         if constexpr (kRecordMirrorsSlot) {

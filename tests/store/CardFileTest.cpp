@@ -79,8 +79,9 @@ TEST(CardFile, ReadsEveryField) {
 
 // A record stamped from a date and time reads back that date and time, across the card's years.
 TEST(MessageRecord, StampedFromADateAndTime) {
-    for (const QDateTime& at : {QDateTime(QDate(1997, 1, 1), QTime(0, 0)), QDateTime(QDate(2026, 12, 1), QTime(9, 5)),
-                                QDateTime(QDate(2251, 12, 31), QTime(23, 59))}) {
+    for (const QDateTime& at :
+         {QDateTime(QDate(1997, 1, 1), QTime(0, 0)), QDateTime(QDate(2026, 12, 1), QTime(9, 5)),
+          QDateTime(QDate(2251, 12, 31), QTime(23, 59))}) {
         MessageRecord r;
         r.setDateTime(at);
         EXPECT_EQ(QDateTime(QDate(r.fullYear(), r.Month, r.Day), QTime(r.Hour, r.Minute)), at);
@@ -154,6 +155,21 @@ TEST(CardFile, MalformedFilesReadTheGoodPrefix) {
         for (int i = 0; i < 420; ++i)
             big.add(1000 - i, QStringLiteral("m"));
         cases.push_back({"count above 411", big.count(420).build(), 411});
+    }
+    {
+        // Revisits past the first 64 slots: 200 messages in slots 1 to 200, newest in slot 1; the
+        // link out of slot 150 back to slot 70, in a file of the card's size and in a larger one.
+        const auto twoHundred = [] {
+            CardImageBuilder b;
+            for (int i = 0; i < 200; ++i)
+                b.add(200 - i, QStringLiteral("m"));
+            return b;
+        };
+        cases.push_back({"revisit past 64 slots", twoHundred().nextSlot(150, 70).build(), 150});
+        cases.push_back(
+            {"revisit in a file of 2000 slots", twoHundred().nextSlot(150, 70).fileSlots(2000).build(), 150});
+        cases.push_back({"link to the last slot of a file of 2000",
+                         twoHundred().nextSlot(200, 2000).fileSlots(2000).count(201).build(), 201});
     }
     for (const Case& c : cases) {
         const Read r = readImage(c.image);
