@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <algorithm>
 #include <cstdio>
 
 // The build gives the project's version; a compile outside the build (the sources' check for
@@ -96,6 +97,45 @@ std::optional<int> ProgramOptions::parse(const QStringList& arguments, bool stri
         options.folder = userDataFolder();
     }
     return std::nullopt;
+}
+
+ProgramOptions::WithoutDisplayOptions ProgramOptions::withoutDisplayOptions(const QStringList& arguments) {
+    // The options Qt's application and its X11 and Wayland platforms take for themselves: those
+    // followed by a value, those alone, and those whose value follows an "=".
+    static const QStringList withValue = {
+        QStringLiteral("platform"),     QStringLiteral("platformpluginpath"), QStringLiteral("platformtheme"),
+        QStringLiteral("plugin"),       QStringLiteral("qwindowgeometry"),    QStringLiteral("qwindowicon"),
+        QStringLiteral("qwindowtitle"), QStringLiteral("session"),            QStringLiteral("display"),
+        QStringLiteral("geometry"),     QStringLiteral("title"),              QStringLiteral("icon"),
+        QStringLiteral("name"),         QStringLiteral("visual"),             QStringLiteral("style"),
+        QStringLiteral("stylesheet")};
+    static const QStringList alone = {QStringLiteral("reverse"),     QStringLiteral("widgetcount"),
+                                      QStringLiteral("nograb"),      QStringLiteral("dograb"),
+                                      QStringLiteral("testability"), QStringLiteral("sync"),
+                                      QStringLiteral("cmap")};
+    static const QStringList attached = {QStringLiteral("style="), QStringLiteral("stylesheet="),
+                                         QStringLiteral("qmljsdebugger=")};
+    WithoutDisplayOptions left;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        // The program's name and what is not an option stay.
+        if (i == 0 || !argument.startsWith(u'-')) {
+            left.arguments << argument;
+            continue;
+        }
+        const QString name = argument.mid(argument.startsWith(u"--") ? 2 : 1);
+        if (withValue.contains(name) && i + 1 < arguments.size()) {
+            if (name == u"platform")
+                left.platform = arguments.at(i + 1);
+            ++i;
+            continue;
+        }
+        if (alone.contains(name) ||
+            std::any_of(attached.begin(), attached.end(), [&](const QString& a) { return name.startsWith(a); }))
+            continue;
+        left.arguments << argument;
+    }
+    return left;
 }
 
 QString ProgramOptions::userDataFolder() {

@@ -11,8 +11,8 @@ struct ProgramOptions {
     QString folder;
 
     // Parses the arguments (the program's name first). `strict` refuses options it does not know;
-    // before the display is opened the arguments still hold the display's own options (-platform,
-    // -display), which are let through. Prints help or version and returns the exit status when the
+    // otherwise they are let through, as before a display opens, for the display may take an option
+    // withoutDisplayOptions does not name. Prints help or version and returns the exit status when the
     // program ends here (0 for --help and --version, 2 for arguments it cannot use), nothing when it
     // runs.
     static std::optional<int> parse(const QStringList& arguments, bool strict, ProgramOptions& options);
@@ -26,6 +26,15 @@ struct ProgramOptions {
 
     // The help text, as --help prints it.
     static QString helpText();
+
+    // The command line less the display's own options (Qt's: -platform NAME, -display HOST:N,
+    // -style NAME, -reverse, ...; with one dash or two), which the display takes off it when it opens,
+    // and the platform that -platform names (empty when none is named).
+    struct WithoutDisplayOptions {
+        QStringList arguments;
+        QString platform;
+    };
+    static WithoutDisplayOptions withoutDisplayOptions(const QStringList& arguments);
 };
 
 // The folder of the data files, made current for the run: the files are named without a folder

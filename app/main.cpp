@@ -37,15 +37,20 @@ int importHistory(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (argc >= 2 && qstrcmp(argv[1], "--import-history") == 0)
         return importHistory(argc, argv);
-    // --help and --version answer before anything needs a display.
+    // --help and --version answer before anything needs a display, and so does an option the program
+    // does not know when there is no display to open. The display's own options are taken off first:
+    // Qt's -reverse is not -v, nor its -platformtheme -h.
     QStringList given;
     for (int i = 0; i < argc; ++i)
         given << QString::fromLocal8Bit(argv[i]);
+    const ProgramOptions::WithoutDisplayOptions own = ProgramOptions::withoutDisplayOptions(given);
+    // A platform named on the command line is a display asked for, as one named in the environment.
+    const bool display = !noDisplay() || !own.platform.isEmpty();
     ProgramOptions options;
-    if (const std::optional<int> status = ProgramOptions::parse(given, false, options))
+    if (const std::optional<int> status = ProgramOptions::parse(own.arguments, !display, options))
         return *status;
     // Without a display Qt would abort; say how to start the program instead.
-    if (noDisplay()) {
+    if (!display) {
         std::fputs("vorlix: no display. Start it on a desktop, or without one as\n"
                    "  xvfb-run -a vorlix    (a virtual display)\n"
                    "  QT_QPA_PLATFORM=offscreen vorlix    (no window shown)\n",

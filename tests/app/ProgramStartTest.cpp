@@ -69,6 +69,34 @@ TEST(CommandLine, AnswersHelpAndVersionAndRefusesWhatItDoesNotKnow) {
     }
 }
 
+TEST(CommandLine, TheDisplaysOwnOptionsAreTakenOffAndWhatIsLeftIsTheProgramsOwn) {
+    const auto q = [](const char* s) { return QString::fromLatin1(s); };
+    struct Case {
+        QStringList given;
+        QStringList left;
+        const char* platform;
+    } cases[] = {
+        {{q("vorlix")}, {q("vorlix")}, ""},
+        {{q("vorlix"), q("-platform"), q("offscreen"), q("--no-such-option")}, {q("vorlix"), q("--no-such-option")},
+         "offscreen"},
+        // Two dashes as well as one; a value after the option, after an "=", or none.
+        {{q("vorlix"), q("--display"), q(":1"), q("-style=fusion"), q("-reverse"), q("--folder"), q("/srv/p")},
+         {q("vorlix"), q("--folder"), q("/srv/p")},
+         ""},
+        {{q("vorlix"), q("-qwindowtitle"), q("Pager"), q("stray")}, {q("vorlix"), q("stray")}, ""},
+        // An option that wants a value and has none is not the display's: it is left to be refused.
+        {{q("vorlix"), q("-style")}, {q("vorlix"), q("-style")}, ""},
+        // The program's own and unknown options are kept, in order.
+        {{q("vorlix"), q("--bogus"), q("-v")}, {q("vorlix"), q("--bogus"), q("-v")}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given.join(u' ').toStdString());
+        const ProgramOptions::WithoutDisplayOptions split = ProgramOptions::withoutDisplayOptions(c.given);
+        EXPECT_EQ(split.arguments, c.left);
+        EXPECT_EQ(split.platform, QString::fromLatin1(c.platform));
+    }
+}
+
 TEST(CommandLine, TheFolderOptionsNameTheDataFolder) {
     EXPECT_EQ(parse({QStringLiteral("--folder"), QStringLiteral("/srv/pager")}).options.folder,
               QStringLiteral("/srv/pager"));

@@ -35,9 +35,27 @@ for args, expected in [
     check(f"{name}: {expected!r} not in {r.stdout!r}", expected in r.stdout)
     check(f"{name}: wrote {r.stderr!r} on stderr", r.stderr == "")
 
-r = subprocess.run([vorlix, "--no-such-option"], env=dict(bare_env(), QT_QPA_PLATFORM="offscreen"),
-                   capture_output=True, text=True, timeout=20)
-check(f"an unknown option: {r.returncode} {r.stderr!r}", r.returncode == 2 and "no-such-option" in r.stderr)
+# An unknown option is named, with a display, with none, and with a platform named on the command
+# line; without a display the display's own options are not unknown, and the program says it has none.
+with tempfile.TemporaryDirectory(prefix="vorlix-options-") as work:
+    runtime = os.path.join(work, "runtime")
+    os.makedirs(runtime, mode=0o700)
+    plain = dict(bare_env(), XDG_RUNTIME_DIR=runtime)
+    for args, env, named in [
+        (["--no-such-option"], dict(plain, QT_QPA_PLATFORM="offscreen"), "no-such-option"),
+        (["--no-such-option"], plain, "no-such-option"),
+        (["-display", ":1", "--no-such-option", "--folder", work], plain, "no-such-option"),
+        (["-platform", "offscreen", "--no-such-option"], plain, "no-such-option"),
+        # Not -r -e -v ..., nor -p -l -a -t -f -o -r -m -t -h ...: no version and no help.
+        (["-display", ":1", "-reverse"], plain, "no display"),
+        (["-platformtheme", "gtk3", "-visual", "truecolor"], plain, "no display"),
+    ]:
+        r = subprocess.run([vorlix, *args], env=env, capture_output=True, text=True, timeout=20)
+        name = " ".join(args) + ("" if "QT_QPA_PLATFORM" in env else " (no display)")
+        check(f"{name}: status {r.returncode}, stdout {r.stdout!r}", r.returncode == 2 and r.stdout == "")
+        check(f"{name}: {named!r} not in {r.stderr!r}", named in r.stderr)
+        if named != "no display":
+            check(f"{name}: {r.stderr!r}", "no display" not in r.stderr and "Try 'vorlix --help'" in r.stderr)
 
 
 def start(work, extra_args=()):
