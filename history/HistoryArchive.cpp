@@ -470,11 +470,15 @@ HistoryArchive::Opened HistoryArchive::openConnection(const QString& path, bool 
             return opened;
         }
         opened.created = true;
-    } else if (version == kFormerSchemaVersion && !upgradeFormer()) {
-        // Left as it was (the upgrade is one transaction): tried again at the next opening.
-        opened.status = statusOf(sqlite3_errcode(db_)) == Status::DiskFull ? Status::DiskFull : Status::Failed;
-        opened.error = lastError();
-        return opened;
+    } else if (version == kFormerSchemaVersion) {
+        if (const int failed = upgradeFormer(); failed != SQLITE_OK) {
+            // Left as it was (the upgrade is one transaction) and tried again at the next opening;
+            // the connection closes, so that nothing of this layout is written into the former one.
+            opened.status = statusOf(failed) == Status::DiskFull ? Status::DiskFull : Status::Failed;
+            opened.error = QStringLiteral("cannot upgrade the archive: %1").arg(QString::fromUtf8(sqlite3_errstr(failed)));
+            close();
+            return opened;
+        }
     }
     opened.status = Status::Ok;
     return opened;
@@ -511,11 +515,11 @@ int HistoryArchive::checkSchema() {
     return version;
 }
 
-bool HistoryArchive::upgradeFormer() {
+int HistoryArchive::upgradeFormer() {
     // One transaction: the file is either as it was or wholly in the new layout. The pages keep
     // their ids, so their order stays; the text index and the vocabulary are made anew.
     if (!exec("BEGIN IMMEDIATE"))
-        return false;
+        return sqlite3_errcode(db_);
     bool ok = exec("ALTER TABLE pages RENAME TO former_pages; DROP INDEX pages_spilled; DROP INDEX pages_on_card;"
                    " DROP TABLE search; DELETE FROM trigrams;") &&
               exec(kPagesSchema);
@@ -541,18 +545,18 @@ bool HistoryArchive::upgradeFormer() {
          exec(QByteArray("PRAGMA user_version = " + QByteArray::number(kSchemaVersion)).constData());
     resetStatements();
     if (!ok || !exec("COMMIT")) {
-        const int error = sqlite3_errcode(db_);
+        const int error = sqlite3_errcode(db_) == SQLITE_OK ? SQLITE_ERROR : sqlite3_errcode(db_);
         exec("ROLLBACK");
         vocabulary_.clear();
         qCWarning(lcHistory) << "cannot upgrade the archive:" << sqlite3_errstr(error);
-        return false;
+        return error;
     }
     // The index in one segment, and the former pages' room back to the file system (without room
     // for that, it is reused).
     exec("INSERT INTO search(search) VALUES ('optimize')");
     exec("VACUUM");
     exec("PRAGMA wal_checkpoint(TRUNCATE)");
-    return true;
+    return SQLITE_OK;
 }
 
 bool HistoryArchive::insertPage(const HistoryPage& page, qint64 folderKey) {

@@ -133,7 +133,8 @@ private:
     // The archive's layout version when the file is an archive of this program (kSchemaVersion or
     // the former one) and readable; 0 otherwise.
     int checkSchema();
-    bool upgradeFormer();
+    // Rewrites a file of the former layout into this one; SQLITE_OK, or the code it failed with.
+    int upgradeFormer();
     // Adds a page with its index entries (page.folder is not read: `folderKey` is its folder).
     bool insertPage(const HistoryPage& page, qint64 folderKey);
     bool exec(const char* sql);

@@ -76,4 +76,51 @@ TEST(HistoryUpgrade, AFormerArchiveIsUpgradedInPlaceAndKeepsEveryPage) {
     EXPECT_EQ(upgraded.count(HistoryQuery{.state = HistoryQuery::State::Gone}), 1); // the old card file's page
 }
 
+// An upgrade that cannot be done leaves the former file as it was, and the archive closed: nothing
+// of the present layout is written into it, and the next opening tries again.
+TEST(HistoryUpgrade, AnUpgradeThatFailsLeavesTheFormerFileAsItWas) {
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("history.sqlite"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VORLIX_HISTORY_DATA "/history-v1.sqlite"), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    auto pagesIn = [&path](const char* table) {
+        sqlite3* db = nullptr;
+        sqlite3_open(QFile::encodeName(path).constData(), &db);
+        sqlite3_stmt* s = nullptr;
+        qint64 n = -1;
+        const QByteArray sql = QByteArray("SELECT count(*) FROM ") + table;
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &s, nullptr) == SQLITE_OK &&
+            sqlite3_step(s) == SQLITE_ROW)
+            n = sqlite3_column_int64(s, 0);
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+        return n;
+    };
+    {
+        // A table in the way of the upgrade's first step.
+        sqlite3* db = nullptr;
+        sqlite3_open(QFile::encodeName(path).constData(), &db);
+        ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE former_pages(x)", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    HistoryArchive archive;
+    const auto opened = archive.open(path);
+    EXPECT_EQ(opened.status, HistoryArchive::Status::Failed);
+    EXPECT_TRUE(opened.movedAside.isEmpty());
+    EXPECT_FALSE(archive.isOpen());
+    EXPECT_EQ(archive.recordReading(QStringLiteral("/cards/a"), {}, 1'796'002'000).status, HistoryArchive::Status::Failed);
+    EXPECT_EQ(userVersion(path), 1);
+    EXPECT_EQ(pagesIn("pages"), 9);
+    EXPECT_EQ(pagesIn("pages WHERE on_card = 1 AND state < 256"), 7); // no reading marked them gone
+
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open(QFile::encodeName(path).constData(), &db);
+        sqlite3_exec(db, "DROP TABLE former_pages", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    ASSERT_EQ(archive.open(path).status, HistoryArchive::Status::Ok);
+    EXPECT_EQ(archive.pageCount(), 9);
+}
+
 } // namespace
