@@ -476,6 +476,7 @@ void DeliveryQueue::startAttempt(Lane& lane, Held& h) {
         if (!ok || blocked_) {
             // Nothing went out: not an attempt. It waits for the writes.
             l->currentId.clear();
+            unmark(*held);
             log(held->entry, QStringLiteral("waits until its record can be written"));
             scheduleNext(*l);
             return;
@@ -504,14 +505,26 @@ void DeliveryQueue::markHandOver(const QString& name, quint64 attempt, std::func
             return; // the attempt was dropped meanwhile
         Held* held = find(id);
         if (!ok || blocked_ || held == nullptr) {
-            if (held != nullptr && !ok)
-                held->entry.handedOverAt = QDateTime();
+            if (held != nullptr)
+                unmark(*held);
             l->withheld = true;
             written(false);
             return;
         }
         written(true);
     });
+}
+
+// A mark written for a request that did not go is taken back: in memory at once, on disk with the
+// writes owed (or now, when nothing stops them), so that a restart does not name it as possibly twice.
+void DeliveryQueue::unmark(Held& h) {
+    if (!h.entry.handedOverAt.isValid())
+        return;
+    h.entry.handedOverAt = QDateTime();
+    if (blocked_)
+        h.owed = h.inFlight == 0 ? true : h.owed;
+    else
+        post(h, Write::Save);
 }
 
 void DeliveryQueue::attemptEnded(const QString& name, quint64 attempt, const DeliveryOutcome& outcome) {

@@ -161,6 +161,7 @@ private:
     void startAttempt(Lane& lane, Held& h);
     void markHandOver(const QString& name, quint64 attempt, std::function<void(bool)> written);
     void attemptEnded(const QString& name, quint64 attempt, const DeliveryOutcome& outcome);
+    void unmark(Held& h);
     void leave(Held& h, Leaving how);
     void keepInFailed(Held& h, const QString& why);
     void log(const OutboxEntry& e, const QString& what);

@@ -387,6 +387,8 @@ TEST(DeliveryQueue, AFailedWriteStopsTheSendingUntilTheWritesSucceed) {
     rig.later(2);
     ASSERT_TRUE(runUntil([&] { return t.attempts.size() == 2 && other.attempts.size() == 1; }));
     EXPECT_FALSE(queue.waitsForWrites());
+    EXPECT_EQ(QJsonDocument::fromJson(t.attempts[1].fileAtAttempt).object().value(u"handedOverAt").toString(), QString())
+        << "a mark that did not go stays on disk";
     EXPECT_EQ(rig.notices.shown.size(), 1u);
     EXPECT_EQ(rig.logText().count(u"cannot write"_s), 1) << rig.logText().toStdString();
     EXPECT_TRUE(rig.logText().contains(u"sending resumes"_s));
