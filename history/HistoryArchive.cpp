@@ -2,14 +2,13 @@
 
 #include "history/SearchFold.h"
 #include "platform/Logging.h"
+#include "text/Cp932.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <sqlite3.h>
-
-#include "text/Cp932.h"
 
 #include <algorithm>
 #include <limits>
@@ -60,6 +59,7 @@ CREATE TABLE folders(id INTEGER PRIMARY KEY, path TEXT NOT NULL UNIQUE);
 CREATE TABLE trigrams(term TEXT PRIMARY KEY) WITHOUT ROWID;
 CREATE TABLE meta(key TEXT PRIMARY KEY, value) WITHOUT ROWID;
 )sql";
+
 QString fromUtf8(const unsigned char* text, int bytes) {
     return QString::fromUtf8(reinterpret_cast<const char*>(text), bytes);
 }
@@ -75,10 +75,8 @@ std::optional<QByteArray> cp932Form(const QString& text) {
 
 // The text of a value of the pages' text column.
 QString storedText(sqlite3_value* value) {
-    const auto* bytes = static_cast<const char*>(sqlite3_value_blob(value));
-    const int size = sqlite3_value_bytes(value);
     if (sqlite3_value_type(value) == SQLITE_BLOB)
-        return cp932::decode(QByteArrayView(bytes, size));
+        return cp932::decode(QByteArrayView(static_cast<const char*>(sqlite3_value_blob(value)), sqlite3_value_bytes(value)));
     return fromUtf8(sqlite3_value_text(value), sqlite3_value_bytes(value));
 }
 
