@@ -20,7 +20,8 @@
 // A full card on drive D, a quarter of its messages unread, and the main window started over it with
 // the system's clock, so that the card's pauses are real, and with the pieces the program's check
 // runs: the mail forwarding with its ledger and outbox in a data folder of the run, the system's
-// sound and the announcement dialog made at the first arrival, all wired as the program wires them.
+// sound and the announcement dialog made once the window has painted, all wired as the program wires
+// them.
 struct CheckStation final : MainWindowStation<SystemClock> {
     NoticeRecorder notices;
     MailForwarder forwarding{MailSettings{settings.Server, settings.MailAddress, settings.Signature,
@@ -47,16 +48,23 @@ struct CheckStation final : MainWindowStation<SystemClock> {
             NewMessageCheck::Windows{
                 [this](std::function<void()> filled) { messageList.RefreshMessageList(std::move(filled)); },
                 [this] {
-                    if (!inform) {
-                        inform = std::make_unique<frmInform>(window.get());
-                        window->registerWindow(inform.get());
-                    }
+                    prepareInform();
                     inform->announce();
                     ++announcements;
                 },
                 [this] { window->showDateAndTime(); }});
         QObject::connect(lifecycle.get(), &ProgramLifecycle::cardFirstRead, check.get(), &NewMessageCheck::rememberCard);
         start();
+        // As the application does: the dialog made and polished from the event loop once the window
+        // has painted, not at the first arrival.
+        QTimer::singleShot(0, window.get(), [this] { prepareInform(); });
+    }
+    void prepareInform() {
+        if (inform)
+            return;
+        inform = std::make_unique<frmInform>(window.get());
+        window->registerWindow(inform.get());
+        inform->ensurePolished();
     }
     ~CheckStation() {
         inform.reset();
