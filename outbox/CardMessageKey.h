@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHashFunctions>
 #include <QString>
 
 struct MessageRecord;
@@ -22,3 +23,8 @@ struct CardMessageKey {
     bool isValid() const { return !hash.isEmpty(); }
     friend bool operator==(const CardMessageKey&, const CardMessageKey&) = default;
 };
+
+// Keys in a QSet or QHash: the number and the text's hash tell them apart (equal keys share both).
+inline size_t qHash(const CardMessageKey& key, size_t seed = 0) noexcept {
+    return qHashMulti(seed, key.number, key.hash);
+}

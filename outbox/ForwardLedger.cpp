@@ -106,8 +106,8 @@ ForwardLedger::Read ForwardLedger::readFile(const QString& path, QList<CardMessa
 }
 
 ForwardLedger::Status ForwardLedger::load() {
-    keys_.clear();
-    diskKeys_.clear();
+    setKeys({});
+    setDiskKeys({});
     diskBytes_.clear();
     diskWhole_ = false;
     pending_ = false;
@@ -116,7 +116,8 @@ ForwardLedger::Status ForwardLedger::load() {
     QByteArray bytes;
     const Read main = readFile(path_, keys, bytes);
     if (main == Read::Read) {
-        keys_ = diskKeys_ = keys;
+        setKeys(keys);
+        setDiskKeys(keys);
         diskBytes_ = bytes;
         diskWhole_ = true;
         return Status::Read;
@@ -124,7 +125,7 @@ ForwardLedger::Status ForwardLedger::load() {
     const Read previous = readFile(previousPath(), keys, bytes);
     if (previous == Read::Read) {
         // The generation before the last: what it lacks of the last is taken for new.
-        keys_ = keys;
+        setKeys(keys);
         diskBytes_ = bytes;
         return Status::FellBack;
     }
@@ -133,37 +134,49 @@ ForwardLedger::Status ForwardLedger::load() {
     return Status::Damaged;
 }
 
+void ForwardLedger::setKeys(QList<CardMessageKey> keys) {
+    keys_ = std::move(keys);
+    known_ = QSet<CardMessageKey>(keys_.begin(), keys_.end());
+}
+
+void ForwardLedger::setDiskKeys(QList<CardMessageKey> keys) {
+    diskKeys_ = std::move(keys);
+    onDisk_ = QSet<CardMessageKey>(diskKeys_.begin(), diskKeys_.end());
+}
+
 bool ForwardLedger::knows(const CardMessageKey& key) const {
-    return keys_.contains(key);
+    return known_.contains(key);
 }
 
 bool ForwardLedger::recordedOnDisk(const CardMessageKey& key) const {
-    return diskKeys_.contains(key);
+    return onDisk_.contains(key);
 }
 
 bool ForwardLedger::record(const QList<CardMessageKey>& examined, QString* error) {
     // The messages examined now, then those seen before that this reading lacks, so that a message
     // left out of one reading (a file read while the card rewrote it) is not new when it shows again.
     QList<CardMessageKey> next = examined;
+    const QSet<CardMessageKey> now(examined.begin(), examined.end());
     for (const CardMessageKey& k : std::as_const(keys_)) {
         if (next.size() >= kRemembered)
             break;
-        if (!examined.contains(k))
+        if (!now.contains(k))
             next.append(k);
     }
     if (next.size() > kRemembered)
         next.resize(kRemembered);
-    keys_ = std::move(next);
+    setKeys(std::move(next));
     if (upToDate())
         return true;
     return write(error);
 }
 
 bool ForwardLedger::add(const CardMessageKey& key, QString* error) {
-    if (!keys_.contains(key)) {
+    if (!known_.contains(key)) {
         keys_.prepend(key);
-        if (keys_.size() > kRemembered)
-            keys_.resize(kRemembered);
+        known_.insert(key);
+        while (keys_.size() > kRemembered)
+            known_.remove(keys_.takeLast());
     }
     return writeAgain(error);
 }
@@ -208,7 +221,7 @@ bool ForwardLedger::write(QString* error) {
         return false;
     }
     pending_ = false;
-    diskKeys_ = keys_;
+    setDiskKeys(keys_);
     diskBytes_ = bytes;
     diskWhole_ = true;
     return true;
@@ -238,7 +251,7 @@ void ForwardLedger::written(bool ok, const QString& error, const QList<CardMessa
     --inFlight_;
     if (ok) {
         pending_ = false;
-        diskKeys_ = keys;
+        setDiskKeys(keys);
         diskBytes_ = bytes;
         diskWhole_ = true;
     } else {

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -83,6 +84,8 @@ private:
     Read readFile(const QString& path, QList<CardMessageKey>& keys, QByteArray& bytes);
     bool write(QString* error);
     void post();
+    void setKeys(QList<CardMessageKey> keys);
+    void setDiskKeys(QList<CardMessageKey> keys);
     bool upToDate() const;
     void written(bool ok, const QString& error, const QList<CardMessageKey>& keys, const QByteArray& bytes);
 
@@ -90,6 +93,9 @@ private:
     FileSaver& saver_;
     QList<CardMessageKey> keys_;     // what the ledger says now
     QList<CardMessageKey> diskKeys_; // what the file on disk says
+    // The same as sets: a check asks for every message on the card, the queue for every entry.
+    QSet<CardMessageKey> known_;
+    QSet<CardMessageKey> onDisk_;
     QByteArray diskBytes_;           // the file on disk, written again as the previous generation
     bool diskWhole_ = false;         // the file on disk is diskBytes_
     bool pending_ = false;           // the last write failed
