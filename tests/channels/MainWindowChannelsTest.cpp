@@ -149,6 +149,20 @@ TEST(MainWindowChannels, ABackgroundRepaintRebuildsTheTreeAndLeavesTheList) {
     EXPECT_EQ(m.channels.CurrentChannelKey, QStringLiteral("ACALL"));
     EXPECT_EQ(m.list()->count(), 1);
     EXPECT_EQ(m.status(), total(1));
+
+    // "*" on the top node of the new tree opens every group below it at once, each with its open
+    // picture; the channels, and the favourites' group with no favourite in it, keep theirs.
+    m.tree()->setFocus();
+    m.tree()->setCurrentItem(m.tree()->topLevelItem(0));
+    QTest::keyClick(m.tree(), Qt::Key_Asterisk);
+    QTest::qWait(0);
+    for (const char* group : {"NONE1", "NONE2", "NONE3"}) {
+        SCOPED_TRACE(group);
+        EXPECT_TRUE(m.node(QString::fromLatin1(group))->isExpanded());
+        EXPECT_EQ(channeltree::nodePicture(m.node(QString::fromLatin1(group))), 14);
+    }
+    EXPECT_EQ(channeltree::nodePicture(m.node(QStringLiteral("NONE4"))), 13);
+    EXPECT_EQ(channeltree::nodePicture(m.node(QStringLiteral("YESTERDAY"))), 16);
 }
 
 TEST(MainWindowChannels, EditEntriesAndToolbarButtons) {

@@ -62,7 +62,8 @@ struct MainWindowRig {
     QTreeWidget* tree() const;
     // Opens every node of the tree one at a time, as a user does. QTreeView::expandAll() reports
     // each node's opening from inside the view's own layout, where the node's new picture makes the
-    // view lay out again over items it is still inserting: a crash a user cannot reach.
+    // view measure its rows over a list of them it has only half built: now and then a crash. No
+    // user reaches it: a click, the arrow keys and "*" report the openings after the layout.
     void expandAllNodes() const;
     QListWidget* list() const;
     // Panel 1 of the status bar.
