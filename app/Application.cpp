@@ -19,6 +19,7 @@
 #include "mail/MailForwarder.h"
 #include "mail/MailPassword.h"
 #include "mail/MailSettings.h"
+#include "mail/MailSocketModule.h"
 #include "mail/MessageForwarder.h"
 #include "mainwindow/BringForward.h"
 #include "mainwindow/frmMain.h"
@@ -133,6 +134,9 @@ struct Application::Parts {
                                  [this] { window.showDateAndTime(); }}};
     // Notifications, the tray and the card's watch.
     DesktopIntegration desktop{{window, lifecycle, newMessages, settings, messages, labels}};
+    // The mail socket module and its TLS library, loaded off the window thread once the window has
+    // painted when a mail server is set (destroyed first: a preparation under way is waited for).
+    std::future<bool> mailSocketPrepared;
 };
 
 Application::Application() : parts_(std::make_unique<Parts>()) {
@@ -161,6 +165,9 @@ Application::Application() : parts_(std::make_unique<Parts>()) {
     }
     QObject::connect(&parts_->window, &frmMain::firstPainted, &parts_->window, [parts = parts_.get()] {
         QTimer::singleShot(0, &parts->window, [parts] { parts->prepareInform(); });
+        // Without a server no mail can go: a station that forwards none does not load them.
+        if (!parts->settings.Server.trimmed().isEmpty() && !parts->mailSocketPrepared.valid())
+            parts->mailSocketPrepared = prepareMailSocket();
     });
 
     // The settings dialog's 詳細…: the mail server's details, one dialog at a time, modal to it;

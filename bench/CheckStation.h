@@ -7,6 +7,7 @@
 #include "cardsim/SimCard.h"
 #include "mail/MailForwarder.h"
 #include "mail/MailSettings.h"
+#include "mail/MailSocketModule.h"
 #include "platform/Clock.h"
 #include "platform/Sound.h"
 #include "text/Cp932.h"
@@ -16,6 +17,11 @@
 #include <QListWidget>
 #include <QTimer>
 #include <memory>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 // A full card on drive D, a quarter of its messages unread, and the main window started over it with
 // the system's clock, so that the card's pauses are real, and with the pieces the program's check
@@ -31,6 +37,7 @@ struct CheckStation final : MainWindowStation<SystemClock> {
     SystemSound sound;
     std::unique_ptr<frmInform> inform;
     std::unique_ptr<NewMessageCheck> check;
+    std::future<bool> mailSocketPrepared;
     int announcements = 0;
 
     CheckStation() {
@@ -43,6 +50,10 @@ struct CheckStation final : MainWindowStation<SystemClock> {
             sim->refresh();
         }
         settings.Alarm = 1;
+        // A station that forwards mail has a server: here one on loopback where nothing listens, so
+        // each mail's attempt makes its socket and is refused at once.
+        settings.Server = QStringLiteral("127.0.0.1");
+        settings.MailPort = closedLoopbackPort();
         check = std::make_unique<NewMessageCheck>(
             queue, store, settings, clock, forwarding, sound,
             NewMessageCheck::Windows{
@@ -58,6 +69,24 @@ struct CheckStation final : MainWindowStation<SystemClock> {
         // As the application does: the dialog made and polished from the event loop once the window
         // has painted, not at the first arrival.
         QTimer::singleShot(0, window.get(), [this] { prepareInform(); });
+        // And the mail socket module with its TLS library, loaded off the window thread, as the
+        // program does when a server is set.
+        mailSocketPrepared = prepareMailSocket();
+    }
+    // A loopback port free a moment ago.
+    static int closedLoopbackPort() {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        int port = 25;
+        if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            port = ntohs(address.sin_port);
+        if (fd >= 0)
+            ::close(fd);
+        return port;
     }
     void prepareInform() {
         if (inform)

@@ -7,8 +7,9 @@
 
 // A mail session's connection to the server, as the session drives it: the socket and its TLS, and
 // the look-up of the server's name. Its implementation (Qt Network, TLS and the libraries they bring)
-// is in a module of its own that the program loads for its first mail (openMailSocket()), so a
-// program that sends no mail does not load them. Events come on the window thread from its event
+// is in a module of its own that the program loads once its window has painted when a mail server
+// is set (prepareMailSocket(), off the window thread), else for its first mail (openMailSocket()), so
+// a program that sends no mail does not load them. Events come on the window thread from its event
 // loop, never inside a call.
 class MailSocket {
 public:
@@ -53,5 +54,8 @@ public:
     virtual QString certificateErrors() const = 0;
 };
 
-// The C name of the module's one export: MailSocket* vorlixCreateMailSocket().
+// The C names of the module's exports: MailSocket* vorlixCreateMailSocket(), a new socket,
 inline constexpr const char* kCreateMailSocket = "vorlixCreateMailSocket";
+// and bool vorlixPrepareMailSocket(): the TLS library loaded and a first socket made, so that the first
+// mail finds them ready. Safe on any thread.
+inline constexpr const char* kPrepareMailSocket = "vorlixPrepareMailSocket";

@@ -130,3 +130,12 @@ QString QtMailSocket::certificateErrors() const {
 extern "C" Q_DECL_EXPORT MailSocket* vorlixCreateMailSocket() {
     return new QtMailSocket;
 }
+
+// Qt's TLS backend and its library are loaded at their first use, and the first socket of a process
+// sets up what every later one shares (several milliseconds together); later sockets cost
+// microseconds. The socket made here is not used for anything.
+extern "C" Q_DECL_EXPORT bool vorlixPrepareMailSocket() {
+    const bool tls = QSslSocket::supportsSsl();
+    QSslSocket first;
+    return tls;
+}

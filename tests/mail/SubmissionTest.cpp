@@ -4,6 +4,7 @@
 // headers read back by Python's email package.
 #include "MailTestKit.h"
 
+#include "mail/MailSocketModule.h"
 #include "mail/Outbox.h"
 #include "store/MessageRecord.h"
 
@@ -142,6 +143,45 @@ struct SubmissionRig : mailtest::ForwarderRig {
         GTEST_SKIP() << "python3-aiosmtpd is not installed";                                                 \
     if (!testCa().ok)                                                                                        \
         GTEST_SKIP() << "openssl could not make the test's certificates";
+
+// The socket module and its TLS library loaded first on a thread of their own, as the program does
+// once its window has painted (and before the test's CA is trusted): the mail's sockets, made later
+// on the window thread, still take the certificates trusted when they are made and check the
+// server's name, after STARTTLS as from the first byte.
+TEST(Submission, PreparedOnAnotherThreadTheServerIsStillChecked) {
+    ASSERT_TRUE(prepareMailSocket().get());
+    SKIP_WITHOUT_PEERS();
+    struct Case {
+        QString mode, cert;
+        bool delivered;
+    };
+    const Case cases[] = {{u"starttls"_s, u"localhost"_s, true},
+                          {u"tls"_s, u"localhost"_s, true},
+                          {u"starttls"_s, u"wrong.example"_s, false},
+                          {u"tls"_s, u"wrong.example"_s, false}};
+    for (const Case& c : cases) {
+        const std::string name = QString(c.mode + u' ' + c.cert).toStdString();
+        SubmissionServer server(c.mode, c.cert, QString(), QString());
+        ASSERT_NE(server.port, 0) << name << server.startError.toStdString();
+        SubmissionRig rig;
+        rig.security = c.mode;
+        MailForwarder& forwarder = rig.startOn(server.port, QString());
+        forwarder.ForwardIfMail(page(u"&1&Hi"_s));
+        if (c.delivered) {
+            ASSERT_TRUE(rig.waitForMail(server)) << name;
+            EXPECT_EQ(server.mails().size(), 1) << name;
+            EXPECT_TRUE(rig.notices.shown.empty()) << name;
+            continue;
+        }
+        ASSERT_TRUE(mailtest::runUntil([&] { return !rig.notices.shown.empty() && forwarder.idle(); }, 30000))
+            << name << "\n"
+            << rig.log().toStdString();
+        EXPECT_TRUE(rig.notices.shown[0].text.startsWith(u"サーバーとの暗号化した接続ができませんでした: "_s))
+            << name << ": " << rig.notices.shown[0].text.toStdString();
+        EXPECT_TRUE(server.mails().isEmpty()) << name;
+        EXPECT_EQ(forwarder.waitingCount(), 1) << name;
+    }
+}
 
 TEST(Submission, DeliversWithStartTlsAndLoginOrWithTlsFromTheFirstByte) {
     SKIP_WITHOUT_PEERS();
