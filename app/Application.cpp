@@ -34,6 +34,7 @@
 #include "platform/VolumeLabels.h"
 #include "push/ForwardRules.h"
 #include "push/PushForwarder.h"
+#include "push/PushModule.h"
 #include "settings/Settings.h"
 #include "settings/SettingsFormat.h"
 #include "store/MessageStore.h"
@@ -137,6 +138,17 @@ struct Application::Parts {
     // The mail socket module and its TLS library, loaded off the window thread once the window has
     // painted when a mail server is set (destroyed first: a preparation under way is waited for).
     std::future<bool> mailSocketPrepared;
+    // The same for the push module when a rule posts to an https:// webhook.
+    std::future<bool> pushPrepared;
+    bool postsOverTls() const {
+        if (!pushing)
+            return false;
+        for (const ForwardRule& rule : pushing->rules())
+            if (rule.kind == ForwardRule::Kind::Webhook &&
+                rule.webhook.url.trimmed().startsWith(QStringLiteral("https://"), Qt::CaseInsensitive))
+                return true;
+        return false;
+    }
 };
 
 Application::Application() : parts_(std::make_unique<Parts>()) {
@@ -168,6 +180,8 @@ Application::Application() : parts_(std::make_unique<Parts>()) {
         // Without a server no mail can go: a station that forwards none does not load them.
         if (!parts->settings.Server.trimmed().isEmpty() && !parts->mailSocketPrepared.valid())
             parts->mailSocketPrepared = prepareMailSocket();
+        if (parts->postsOverTls() && !parts->pushPrepared.valid())
+            parts->pushPrepared = preparePushModule();
     });
 
     // The settings dialog's 詳細…: the mail server's details, one dialog at a time, modal to it;

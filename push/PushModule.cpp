@@ -19,3 +19,11 @@ std::unique_ptr<MqttLink> openMqttLink() {
         return std::unique_ptr<MqttLink>(create());
     return nullptr;
 }
+
+std::future<bool> preparePushModule() {
+    return std::async(std::launch::async, [] {
+        using Prepare = bool (*)();
+        auto prepare = reinterpret_cast<Prepare>(resolveModuleFunction(kModule, kPreparePush));
+        return prepare && prepare();
+    });
+}

@@ -72,3 +72,5 @@ public:
 // The C names of the module's exports: HttpCall* vorlixCreateHttpCall(), MqttLink* vorlixCreateMqttLink().
 inline constexpr const char* kCreateHttpCall = "vorlixCreateHttpCall";
 inline constexpr const char* kCreateMqttLink = "vorlixCreateMqttLink";
+// bool vorlixPreparePush(): Qt's TLS backend and its library loaded for the webhooks. Safe on any thread.
+inline constexpr const char* kPreparePush = "vorlixPreparePush";

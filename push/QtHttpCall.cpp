@@ -3,6 +3,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslError>
+#include <QSslSocket>
 #include <QUrl>
 
 #include <cstring>
@@ -120,4 +121,9 @@ void QtHttpCall::abort() {
 
 extern "C" Q_DECL_EXPORT HttpCall* vorlixCreateHttpCall() {
     return new QtHttpCall;
+}
+
+// Qt's TLS backend and its library are loaded at their first use, several milliseconds once a run.
+extern "C" Q_DECL_EXPORT bool vorlixPreparePush() {
+    return QSslSocket::supportsSsl();
 }

@@ -8,6 +8,7 @@
 #include "TestCertificates.h"
 #include "push/CommandDelivery.h"
 #include "push/MqttDelivery.h"
+#include "push/PushModule.h"
 #include "push/WebhookDelivery.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,28 @@ WebhookTarget webhookTo(const QString& url) {
     t.headers = {{u"Content-Type"_s, u"application/json"_s}};
     t.body = u"{\"text\": \"{text}\", \"at\": \"{date} {time}\", \"call\": \"{call}\"}"_s;
     return t;
+}
+
+// Qt's TLS backend loaded first on a thread of its own, as the program does once its window has
+// painted when a rule posts over https (and before the test's CA is trusted): the webhook's calls,
+// made later on this thread, still trust what is trusted when they are made and check the name.
+TEST(WebhookTarget, PreparedOnAnotherThreadTheServerIsStillChecked) {
+    ASSERT_TRUE(preparePushModule().get());
+    pushtest::WebhookServer server(true);
+    if (server.port == 0)
+        GTEST_SKIP() << server.startError.toStdString();
+    FakeClock clock;
+    const struct {
+        QString host;
+        Kind kind;
+    } cases[] = {{u"localhost"_s, Kind::Delivered}, {u"127.0.0.1"_s, Kind::Retry}};
+    for (const auto& c : cases) {
+        WebhookDelivery target(webhookTo(u"https://%1:%2/ok"_s.arg(c.host).arg(server.port)), {}, clock);
+        const pushtest::AttemptResult r = attemptOnce(target, page(u"x"_s));
+        ASSERT_TRUE(r.outcome) << c.host.toStdString();
+        EXPECT_EQ(r.outcome->kind, c.kind) << c.host.toStdString();
+    }
+    EXPECT_EQ(server.requests().size(), 1) << "only the server whose certificate names it is reached";
 }
 
 TEST(WebhookTarget, EachReplyHasItsOutcome) {
