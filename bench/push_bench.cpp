@@ -3,6 +3,7 @@
 // without the outbox; 1,000 deliveries queued to a local broker drained through the outbox, against
 // the same publications straight to the broker; and the window thread's longest stall during the
 // drain.
+#include "CardMessage.h"
 #include "FakeSecretStore.h"
 #include "LocalBroker.h"
 #include "platform/Clock.h"
@@ -71,15 +72,7 @@ private:
 };
 
 MessageRecord page(int number) {
-    MessageRecord m;
-    m.MessageNumber = number;
-    m.Year = 30;
-    m.Month = 12;
-    m.Day = 20;
-    m.Hour = 12;
-    m.CallType = 'A';
-    m.Text = QStringLiteral("至急 第%1報 会議は午後三時から第二会議室です").arg(number).leftJustified(MessageRecord::kTextLength, u' ');
-    return m;
+    return testsupport::cardMessage(number, QStringLiteral("至急 第%1報 会議は午後三時から第二会議室です").arg(number));
 }
 
 bool runUntil(const std::function<bool()>& done, int ms) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "history/HistoryArchive.h"
+#include "CardMessage.h"
 #include "store/MessageRecord.h"
 
 #include <QDir>
@@ -11,13 +12,7 @@
 // A card message as a reading gives it (Text padded with blanks as the card file reader pads it).
 inline MessageRecord cardPage(qint32 number, const QString& text, QDateTime at = QDateTime(QDate(2026, 12, 1), QTime(9, 5)),
                               quint8 state = MessageState::Unread, char call = 'A') {
-    MessageRecord r;
-    r.MessageNumber = number;
-    r.State = state;
-    r.CallType = static_cast<quint8>(call);
-    r.setDateTime(at);
-    r.Text = text.leftJustified(MessageRecord::kTextLength, u' ');
-    return r;
+    return testsupport::cardMessage(number, text, at, call, state);
 }
 
 // A fresh archive in a folder of its own.

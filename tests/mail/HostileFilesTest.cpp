@@ -2,6 +2,7 @@
 // to /dev/zero or to another file, a FIFO, a folder, a file past its bound, and outbox mails that try
 // to smuggle SMTP commands. Each reader answers at once (a FIFO never holds it), reads nothing it
 // should not, never writes through a link, and the other files go on working.
+#include "CardMessage.h"
 #include "MailTestKit.h"
 
 #include "channels/Favorites.h"
@@ -23,7 +24,6 @@
 
 using namespace Qt::StringLiterals;
 using mailtest::kHappy;
-using mailtest::page;
 using Script = ScriptedSmtpServer::Script;
 
 namespace {
@@ -72,14 +72,7 @@ void makeHostile(const QString& path, Hostile kind, qint64 bound, const QString&
 }
 
 MessageRecord cardMessage(qint32 number, const QString& text) {
-    MessageRecord m;
-    m.MessageNumber = number;
-    m.Year = 30;
-    m.Month = 12;
-    m.Day = 20;
-    m.Hour = 10;
-    m.Text = page(text);
-    return m;
+    return testsupport::cardMessage(number, text, testsupport::cardDay(10));
 }
 
 int mailsReceived(const ScriptedSmtpServer& server) {

@@ -1,6 +1,7 @@
 // The outbox: every forwarded page reaches the server exactly once, across refusals, a server that
 // is down, and restarts of the program over the same folder. The retry intervals pass on the fake
 // clock; the server is a real one on loopback.
+#include "CardMessage.h"
 #include "MailTestKit.h"
 
 #include "mail/MailComposer.h"
@@ -18,7 +19,6 @@
 
 using namespace Qt::StringLiterals;
 using mailtest::kHappy;
-using mailtest::page;
 using Step = ScriptedSmtpServer::Step;
 using Script = ScriptedSmtpServer::Script;
 
@@ -39,15 +39,7 @@ const Script kDropsAfterText{{"220 mail.example ESMTP\r\n"}, {"250 mail.example\
                              {"354 go ahead\r\n"},           {"", {}, Step::Then::Close}};
 
 MessageRecord cardMessage(qint32 number, const QString& text, int minute = 0) {
-    MessageRecord m;
-    m.MessageNumber = number;
-    m.Year = 30;
-    m.Month = 12;
-    m.Day = 20;
-    m.Hour = 10;
-    m.Minute = static_cast<quint8>(minute);
-    m.Text = page(text);
-    return m;
+    return testsupport::cardMessage(number, text, testsupport::cardDay(10, minute));
 }
 
 // The mails the server accepted on its connections, by the page header each carries.

@@ -2,6 +2,7 @@
 // until its peer has it, across answers that say later, never, and across restarts and kills.
 #include "PushTestKit.h"
 
+#include "CardMessage.h"
 #include "FakeClock.h"
 #include "FakeSecretStore.h"
 #include "LocalBroker.h"
@@ -24,17 +25,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-MessageRecord card(qint32 number, const QString& text, char call = 'A') {
-    MessageRecord m;
-    m.MessageNumber = number;
-    m.Year = 30;
-    m.Month = 12;
-    m.Day = 20;
-    m.Hour = 12;
-    m.CallType = static_cast<quint8>(call);
-    m.Text = text.leftJustified(MessageRecord::kTextLength, u' ');
-    return m;
-}
+using testsupport::cardMessage;
 
 void writeFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
@@ -93,12 +84,12 @@ TEST(PushForwarder, EachMatchingRuleDeliversANewPageOnceAcrossRestarts) {
     rig.rules({webhookRule(u"all"_s, server.url(u"/ok"_s)), webhookRule(u"urgent"_s, server.url(u"/pause"_s), R"({"keyword": "至急"})"),
                webhookRule(u"c only"_s, server.url(u"/gone"_s), R"({"call": "C"})")});
     rig.secrets.secrets.insert(ForwardRule::secretKeyOf(u"urgent"_s), u"tok"_s);
-    const std::vector<MessageRecord> old{card(1, u"old page"_s)};
+    const std::vector<MessageRecord> old{cardMessage(1, u"old page"_s)};
     rig.start().cardAtStart(old); // the very first start: what is on the card is old
     ASSERT_TRUE(rig.settle());
     EXPECT_TRUE(server.requests().isEmpty());
 
-    const std::vector<MessageRecord> now{card(2, u"至急 来てください"_s), card(1, u"old page"_s)};
+    const std::vector<MessageRecord> now{cardMessage(2, u"至急 来てください"_s), cardMessage(1, u"old page"_s)};
     rig.forwarder->cardExamined(now);
     EXPECT_EQ(rig.forwarder->waitingCount(), 2);
     ASSERT_TRUE(rig.settle());
@@ -129,7 +120,7 @@ TEST(PushForwarder, LaterAndNeverAnswersAsMailHasThem) {
     ForwarderRig rig;
     rig.rules({webhookRule(u"busy"_s, server.url(u"/busy"_s)), webhookRule(u"gone"_s, server.url(u"/gone"_s))});
     rig.start().cardAtStart({});
-    const std::vector<MessageRecord> now{card(5, u"page"_s)};
+    const std::vector<MessageRecord> now{cardMessage(5, u"page"_s)};
     rig.forwarder->cardExamined(now);
     ASSERT_TRUE(rig.settle());
     // 429 with Retry-After: 120 waits two minutes, not the schedule's one.
@@ -188,7 +179,7 @@ TEST(PushForwarder, ADamagedEntryIsMovedAsideAndNeverSent) {
     EXPECT_TRUE(rig.log().contains(u"000000000007.push is damaged"_s)) << rig.log().toStdString();
     // A new page takes an id after the damaged ones.
     rig.forwarder->cardAtStart({});
-    const std::vector<MessageRecord> now{card(3, u"x"_s)};
+    const std::vector<MessageRecord> now{cardMessage(3, u"x"_s)};
     rig.forwarder->cardExamined(now);
     // Logged once the writer has its file on disk.
     EXPECT_TRUE(pushtest::runUntil([&] { return rig.log().contains(u"000000000009 rule=script"_s); }, 5000))
@@ -239,7 +230,7 @@ struct KillRig {
     }
     QString log() const { return QString::fromUtf8(readFile(QDir(outbox()).filePath(u"mail.log"_s))); }
     QString keyOf(int number) const {
-        MessageRecord m = card(number, u"page %1"_s.arg(number));
+        MessageRecord m = cardMessage(number, u"page %1"_s.arg(number));
         return CardMessageKey::of(m).text();
     }
 };

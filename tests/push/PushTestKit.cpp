@@ -1,5 +1,6 @@
 #include "PushTestKit.h"
 
+#include "CardMessage.h"
 #include "TestCertificates.h"
 #include "store/MessageRecord.h"
 
@@ -30,15 +31,8 @@ bool runUntil(const std::function<bool()>& done, int ms) {
 }
 
 PageFields page(const QString& text, const QString& call, qint32 number) {
-    MessageRecord m;
-    m.MessageNumber = number;
-    m.Year = 30;
-    m.Month = 12;
-    m.Day = 20;
-    m.Hour = 18;
-    m.Minute = 45;
-    m.CallType = static_cast<quint8>(call.at(0).unicode());
-    m.Text = text.leftJustified(MessageRecord::kTextLength, u' ');
+    const MessageRecord m =
+        testsupport::cardMessage(number, text, testsupport::cardDay(18, 45), static_cast<char>(call.at(0).unicode()));
     return PageFields::of(m, u"station1"_s);
 }
 

@@ -1,5 +1,6 @@
 // Rule filters and templates: which pages a rule takes, and page texts that try to break out of a
 // JSON body, a topic level or an argument.
+#include "CardMessage.h"
 #include "push/ForwardRule.h"
 #include "push/PageFields.h"
 #include "push/PushTemplate.h"
@@ -15,17 +16,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 MessageRecord page(char call, const QString& text, quint8 state = MessageState::Unread) {
-    MessageRecord m;
-    m.MessageNumber = 7;
-    m.Year = 30; // 2026
-    m.Month = 12;
-    m.Day = 20;
-    m.Hour = 9;
-    m.Minute = 5;
-    m.CallType = static_cast<quint8>(call);
-    m.State = state;
-    m.Text = text.leftJustified(MessageRecord::kTextLength, u' ');
-    return m;
+    return testsupport::cardMessage(7, text, testsupport::cardDay(9, 5), call, state);
 }
 
 TEST(RuleFilter, TakesThePagesItNames) {

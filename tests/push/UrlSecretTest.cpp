@@ -3,6 +3,7 @@
 // mail.log, failed/ or an answer. A rule without its secret holds its deliveries.
 #include "PushTestKit.h"
 
+#include "CardMessage.h"
 #include "FakeClock.h"
 #include "FakeSecretStore.h"
 #include "NoticeRecorder.h"
@@ -186,18 +187,6 @@ TEST(WebhookSecretInUrl, GoesToTheFilledAddressAndItsAnswerHidesTheSecret) {
     EXPECT_EQ(server.requests().size(), 3);
 }
 
-MessageRecord card(qint32 number, const QString& text) {
-    MessageRecord m;
-    m.MessageNumber = number;
-    m.Year = 30;
-    m.Month = 12;
-    m.Day = 20;
-    m.Hour = 12;
-    m.CallType = 'A';
-    m.Text = text.leftJustified(MessageRecord::kTextLength, u' ');
-    return m;
-}
-
 QByteArray readFile(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -247,7 +236,7 @@ TEST(WebhookSecretInUrl, ARuleWithoutItsSecretHoldsItsDeliveriesUntilTheKeyringH
     PushForwarder forwarder({rulesFile, outbox, u"station1"_s, 48, std::chrono::milliseconds(50)}, clock,
                             secrets, notices);
     forwarder.cardAtStart({});
-    const std::vector<MessageRecord> now{card(3, u"至急 来てください"_s)};
+    const std::vector<MessageRecord> now{testsupport::cardMessage(3, u"至急 来てください"_s)};
     forwarder.cardExamined(now);
     ASSERT_TRUE(pushtest::runUntil([&] { return forwarder.idle(); }, 20000));
     const QString log = QString::fromUtf8(readFile(QDir(outbox).filePath(u"mail.log"_s)));
