@@ -2,13 +2,18 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QHash>
 #include <QLibrary>
+
+#include <mutex>
 
 #ifndef VORLIX_MODULE_DIR
 #define VORLIX_MODULE_DIR "lib/vorlix"
 #endif
 
-QFunctionPointer resolveModuleFunction(const QString& name, const char* symbol) {
+namespace {
+
+QFunctionPointer searchModuleFunction(const QString& name, const char* symbol) {
     const QString programFolder = QCoreApplication::applicationDirPath();
     // Loading a module already loaded only counts it once more; it stays loaded to the program's end.
     for (const QString& file :
@@ -21,4 +26,22 @@ QFunctionPointer resolveModuleFunction(const QString& name, const char* symbol) 
             return function;
     }
     return nullptr;
+}
+
+} // namespace
+
+QFunctionPointer resolveModuleFunction(const QString& name, const char* symbol) {
+    // A function once found is kept: the search through the module's places (a load of each file
+    // tried) is not made again at every mail, webhook or printout. One not found is looked for again
+    // at the next call. Called from the window thread and from the threads that load modules early.
+    static std::mutex mutex;
+    static QHash<QString, QFunctionPointer> found;
+    const QString key = name + u'\n' + QLatin1StringView(symbol);
+    const std::lock_guard lock(mutex);
+    if (QFunctionPointer function = found.value(key))
+        return function;
+    QFunctionPointer function = searchModuleFunction(name, symbol);
+    if (function)
+        found.insert(key, function);
+    return function;
 }
