@@ -88,8 +88,7 @@ struct Application::Parts {
     MailForwarder forwarding{
         MailSettings{settings.Server, settings.MailAddress, settings.Signature, settings.MailRetryHours,
                      settings.MailPort, settings.MailSecurity, settings.MailUser},
-        notices, clock, QString(),
-        QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("outbox"))};
+        notices, clock, QString(), outboxFolder()};
     // The login's password from the desktop's keyring, kept in memory for the run.
     DesktopKeyring keyring;
     MailPassword mailPassword{keyring, notices};
@@ -98,7 +97,8 @@ struct Application::Parts {
     std::unique_ptr<PushForwarder> pushing;
     QPointer<frmForwarding> forwardingEditor;
     ForwardingFanOut forwarders{&forwarding};
-    QString outboxFolder() const {
+    // The outbox the mail and the rules share.
+    static QString outboxFolder() {
         return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("outbox"));
     }
     // The first panel adds the deliveries waiting in the outbox, mail and rules, to the channel's total.
