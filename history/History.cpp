@@ -26,10 +26,7 @@ History::History(QString path, Notices& notices, QObject* parent)
 }
 
 History::~History() {
-    if (!recorderThread_.isRunning()) { // never opened: the threads run only to end what waits on them
-        recorderThread_.start();
-        searchThread_.start();
-    }
+    startThreads(); // never opened: the threads run only to end what waits on them
     reading_->interrupt();
     searchThread_.quit();
     // The readings asked for so far are recorded before the recorder ends: its quit comes after them.
@@ -39,12 +36,16 @@ History::~History() {
     recorderThread_.wait();
 }
 
+void History::startThreads() {
+    if (recorderThread_.isRunning())
+        return;
+    recorderThread_.start();
+    searchThread_.start();
+}
+
 void History::open() {
     // The threads start here, after the window's first paint, not with the program.
-    if (!recorderThread_.isRunning()) {
-        recorderThread_.start();
-        searchThread_.start();
-    }
+    startThreads();
     post(recorder_, [this] {
         QDir().mkpath(QFileInfo(path_).absolutePath());
         const HistoryArchive::Opened opened = writing_->open(path_);

@@ -69,6 +69,8 @@ private:
     void onRecorderOpened(const HistoryArchive::Opened& opened);
     void reportOnce(bool& shown, const QString& text);
     void openSearcher();
+    // Starts the recorder and search threads unless they run already.
+    void startThreads();
     // On the search thread: the page of results before `beforeId` (none: the first), handed to the
     // window thread as pageReady; its length, or nothing when a newer search came meanwhile or this
     // one was interrupted.
