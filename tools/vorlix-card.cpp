@@ -350,7 +350,7 @@ int runFeed(const std::vector<QString>& args) {
     feed::PagerFeed pager(*card, std::move(accept), clock, note);
     feed::FeedInput input;
     long long lineNumber = 0;
-    while (const std::optional<QByteArray> line = input.nextLine())
+    while (const std::optional<QByteArrayView> line = input.nextLine())
         pager.takeLine(QString::fromUtf8(*line), ++lineNumber);
 
     const feed::PagerFeed::Counts& n = pager.counts();

@@ -6,8 +6,14 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
 #include <set>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using cardsim::Card;
 using cardsim::Page;
@@ -16,6 +22,11 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kFileSize = 21 + 411 * 120;
+
+void writeBytes(const fs::path& file, const std::string& bytes) {
+    std::ofstream out(file, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
 
 class SimCardTest : public ::testing::Test {
 protected:
@@ -247,6 +258,50 @@ TEST_F(SimCardTest, FullCardDropsItsOldestUnprotectedMessagesThenRefuses) {
     EXPECT_FALSE(card_->receive(p, &error));
     EXPECT_NE(error.find("full"), std::string::npos) << error;
     EXPECT_TRUE(readBytes(dir_ / ".card" / "memory.dat") == before); // unchanged
+}
+
+// A memory that is no card image takes no page and is left as it is: a FIFO, even one whose writer
+// holds exactly an image's bytes (they stay unread in it), a link to a device that gives any number of
+// bytes, a folder, a file a byte short or a byte long. Each is refused at once.
+TEST_F(SimCardTest, AMemoryThatIsNoRegularImageTakesNoPage) {
+    const fs::path memory = dir_ / ".card" / "memory.dat";
+    const std::string image = readBytes(memory);
+    ASSERT_EQ(image.size(), kFileSize);
+    int fifoWriter = -1;
+    const struct {
+        const char* name;
+        std::function<void()> make;
+    } cases[] = {
+        {"a FIFO holding an image",
+         [&] {
+             ASSERT_EQ(::mkfifo(memory.c_str(), 0600), 0);
+             fifoWriter = ::open(memory.c_str(), O_RDWR | O_CLOEXEC); // a writer that does not wait
+             ASSERT_GE(fifoWriter, 0);
+             ASSERT_EQ(::write(fifoWriter, image.data(), image.size()), static_cast<ssize_t>(image.size()));
+         }},
+        {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", memory); }},
+        {"a folder", [&] { fs::create_directory(memory); }},
+        {"a byte short", [&] { writeBytes(memory, image.substr(0, image.size() - 1)); }},
+        {"a byte long", [&] { writeBytes(memory, image + '\0'); }},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(memory);
+        c.make();
+        Page p;
+        p.text = "not taken";
+        std::string error;
+        EXPECT_FALSE(card_->receive(p, &error)) << c.name;
+        EXPECT_NE(error.find("damaged"), std::string::npos) << c.name << ": " << error;
+        EXPECT_TRUE(card_->messages().empty()) << c.name;
+        EXPECT_FALSE(fs::is_regular_file(memory) && fs::file_size(memory) == kFileSize) << c.name;
+    }
+    // The FIFO is gone from the folder, but what its writer put in is still there, unread.
+    ASSERT_GE(fifoWriter, 0);
+    ASSERT_EQ(::fcntl(fifoWriter, F_SETFL, O_NONBLOCK), 0);
+    std::string left(image.size() + 1, '\0');
+    EXPECT_EQ(::read(fifoWriter, left.data(), left.size()), static_cast<ssize_t>(image.size()));
+    EXPECT_TRUE(left.substr(0, image.size()) == image);
+    ::close(fifoWriter);
 }
 
 TEST_F(SimCardTest, ConcurrentChangesLoseNothing) {

@@ -5,10 +5,18 @@
 #include "text/Cp932.h"
 #include "tools/AcceptList.h"
 #include "tools/DecoderLine.h"
+#include "tools/FeedInput.h"
 #include "tools/PagerFeed.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace feed;
 
@@ -334,3 +342,115 @@ TEST_F(PagerFeedTest, ACardThatRefusesIsNotedAndTheFeedGoesOn) {
 }
 
 } // namespace
+
+namespace {
+
+// A pipe whose read end the feed reads, as it reads a decoder's output.
+struct InputPipe {
+    int read = -1, write = -1;
+    InputPipe() {
+        int fds[2];
+        EXPECT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+        read = fds[0];
+        write = fds[1];
+    }
+    ~InputPipe() {
+        closeWriteEnd();
+        ::close(read);
+    }
+    void closeWriteEnd() {
+        if (write >= 0)
+            ::close(write);
+        write = -1;
+    }
+};
+
+std::vector<std::string> linesOf(FeedInput& input) {
+    std::vector<std::string> lines;
+    while (const std::optional<QByteArrayView> line = input.nextLine())
+        lines.emplace_back(line->data(), static_cast<std::size_t>(line->size()));
+    return lines;
+}
+
+} // namespace
+
+// Lines of every length, across the blocks the input is read in: their ends (LF, CR LF, none at the
+// very end) taken off, empty lines kept, a line past the longest cut there and the rest of it dropped.
+TEST(FeedInputTest, LinesAcrossReadsWithTheirEndsAndOverlongLinesCut) {
+    std::vector<std::string> expected;
+    std::string input;
+    for (int i = 0; i < 2000; ++i) { // about 120 KB: many blocks, lines split between them
+        std::string line = "line " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), 'x');
+        input += line + (i % 3 == 0 ? "\r\n" : "\n");
+        expected.push_back(line);
+        if (i % 500 == 0) {
+            input += "\n";
+            expected.emplace_back();
+        }
+    }
+    const std::string longest(FeedInput::kLongestLine + 5000, 'L');
+    input += longest + "\n";
+    expected.push_back(longest.substr(0, FeedInput::kLongestLine));
+    input += std::string(3 * FeedInput::kLongestLine, 'M') + "\n"; // cut once, however long
+    expected.push_back(std::string(FeedInput::kLongestLine, 'M'));
+    input += "after the long lines\nno line end at the end";
+    expected.emplace_back("after the long lines");
+    expected.emplace_back("no line end at the end");
+
+    InputPipe pipe;
+    std::thread writer([&] {
+        for (std::size_t done = 0; done < input.size();) {
+            const ssize_t n = ::write(pipe.write, input.data() + done, std::min<std::size_t>(input.size() - done, 7000));
+            ASSERT_GT(n, 0);
+            done += static_cast<std::size_t>(n);
+        }
+        pipe.closeWriteEnd();
+    });
+    FeedInput feed(pipe.read);
+    const std::vector<std::string> lines = linesOf(feed);
+    writer.join();
+    EXPECT_FALSE(feed.stoppedBySignal());
+    ASSERT_EQ(lines.size(), expected.size());
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        ASSERT_EQ(lines[i], expected[i]) << "line " << i << " of " << lines[i].size() << " bytes, not " << expected[i].size();
+}
+
+// A stop signal in a burst of lines already read ends the feed before the next line, not after the
+// burst; one that comes while the feed waits for input ends the wait. Afterwards the signals are
+// handled as they were before.
+TEST(FeedInputTest, AStopEndsTheFeedBeforeTheNextLineAndEndsAWait) {
+    struct sigaction before{};
+    ASSERT_EQ(sigaction(SIGTERM, nullptr, &before), 0);
+    {
+        InputPipe pipe;
+        std::string burst;
+        for (int i = 0; i < 100; ++i)
+            burst += "page " + std::to_string(i) + "\n";
+        ASSERT_EQ(::write(pipe.write, burst.data(), burst.size()), static_cast<ssize_t>(burst.size()));
+        FeedInput feed(pipe.read);
+        ASSERT_EQ(feed.nextLine(), QByteArrayView("page 0"));
+        ASSERT_EQ(feed.nextLine(), QByteArrayView("page 1"));
+        std::raise(SIGTERM); // the feed's handler takes it; the process goes on
+        EXPECT_FALSE(feed.nextLine());
+        EXPECT_TRUE(feed.stoppedBySignal());
+        EXPECT_FALSE(feed.nextLine());
+    }
+    for (int signal : {SIGTERM, SIGINT}) {
+        InputPipe pipe; // its write end stays open: the feed waits
+        FeedInput feed(pipe.read);
+        QElapsedTimer took;
+        took.start();
+        // From another thread, to the whole process, as `kill` sends it.
+        std::thread stopper([signal] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ::kill(::getpid(), signal);
+        });
+        EXPECT_FALSE(feed.nextLine());
+        stopper.join();
+        EXPECT_TRUE(feed.stoppedBySignal()) << signal;
+        EXPECT_LT(took.elapsed(), 20000) << signal;
+    }
+    struct sigaction after{};
+    ASSERT_EQ(sigaction(SIGTERM, nullptr, &after), 0);
+    EXPECT_EQ(after.sa_handler, before.sa_handler);
+}

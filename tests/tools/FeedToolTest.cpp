@@ -7,8 +7,10 @@
 #include "tools/AcceptList.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -170,6 +172,47 @@ TEST_F(FeedToolTest, StopsBetweenPagesOnSigterm) {
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0);
     EXPECT_TRUE(p.readAllStandardError().contains("stopped; 2 pages taken"));
+}
+
+// A stop in a burst of lines, the input read a block at a time as fast as the card takes them: the
+// feed ends after a whole page, long before the input does, and the card holds every page it said it
+// took, the last one whole, with no temporary file left beside the memory.
+TEST_F(FeedToolTest, AStopInABurstEndsAfterAWholePageAndTheCardIsIntact) {
+    constexpr int kLines = 20000;
+    const QString lines = temp_.filePath(q("burst"));
+    {
+        QFile f(lines);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        for (int i = 1; i <= kLines; ++i)
+            f.write("POCSAG1200: Address: 1  Function: 3  Alpha:   burst page " + QByteArray::number(i) + '\n');
+    }
+    QProcess p;
+    p.setStandardInputFile(lines);
+    p.start(tool(), {q("feed"), card_});
+    ASSERT_TRUE(p.waitForStarted());
+    QDeadlineTimer deadline(30000);
+    while (openCard()->nextNumber() < 20 && !deadline.hasExpired())
+        QThread::msleep(2);
+    p.terminate();
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    const QRegularExpressionMatch stopped = QRegularExpression(q("stopped; (\\d+) pages taken")).match(err);
+    ASSERT_TRUE(stopped.hasMatch()) << err.toStdString();
+    const int taken = stopped.captured(1).toInt();
+    EXPECT_GE(taken, 19);
+    EXPECT_LT(taken, kLines);
+
+    const std::optional<cardsim::Card> card = openCard();
+    ASSERT_TRUE(card); // the memory is a whole image
+    const std::vector<cardsim::Page> pages = card->messages();
+    ASSERT_EQ(pages.size(), static_cast<std::size_t>(std::min(taken, cardsim::kCapacity)));
+    EXPECT_EQ(pages.front().number, static_cast<std::uint32_t>(taken));
+    EXPECT_EQ(pages.front().text, "burst page " + std::to_string(taken));
+    EXPECT_EQ(card->nextNumber(), static_cast<std::uint32_t>(taken + 1));
+    EXPECT_EQ(QDir(card_ + q("/.card")).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({q("lock"), q("memory.dat")}));
 }
 
 TEST_F(FeedToolTest, RefusesWhatItCannotFeed) {
