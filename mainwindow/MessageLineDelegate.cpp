@@ -3,19 +3,170 @@
 #include <QApplication>
 #include <QPainter>
 #include <QStyle>
+#include <QTextLayout>
+#include <QtMath>
 
-const QStaticText& MessageLineDelegate::layoutOf(const QString& text, const QFont& font) const {
-    if (font != layoutFont_ || layouts_.size() >= kMostKept) {
-        layouts_.clear();
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+constexpr qsizetype kNumberWidth = 3;
+
+bool isNumberCharacter(QChar c) {
+    return c == u' ' || (c >= u'0' && c <= u'9');
+}
+
+// The blank and the ten digits: every character a number column can hold.
+const QString& numberCharacters() {
+    static const QString all = QStringLiteral(" 0123456789");
+    return all;
+}
+
+} // namespace
+
+qsizetype MessageLineDelegate::numberColumnOf(const QString& text) {
+    // A read line's marker is two blanks, every other marker one character.
+    const qsizetype column = text.startsWith(QStringLiteral("  ")) ? 2 : 1;
+    if (text.size() <= column + kNumberWidth || text[column + kNumberWidth] != u' ')
+        return -1;
+    for (qsizetype i = column; i < column + kNumberWidth; ++i)
+        if (!isNumberCharacter(text[i]))
+            return -1;
+    return column;
+}
+
+void MessageLineDelegate::resetFor(const QFont& font) const {
+    layouts_.clear();
+    if (font != layoutFont_) {
         layoutFont_ = font;
+        numberFont_ = QRawFont();
+        numberGlyphs_.clear();
+        numberAdvance_ = 0;
+        numberFontChecked_ = false;
     }
-    auto it = layouts_.find(text);
-    if (it == layouts_.end()) {
-        QStaticText laidOut(text);
-        laidOut.setTextFormat(Qt::PlainText);
-        laidOut.prepare(QTransform(), font);
-        it = layouts_.insert(text, laidOut);
+}
+
+MessageLineDelegate::Laid MessageLineDelegate::layOut(const QString& text, const QFont& font,
+                                                      qsizetype column) const {
+    ++wholeLayouts_;
+    // Laid out as a plain-text static text lays out its text: lines with their leading, one under
+    // the other, none of them wrapped.
+    QTextLayout layout(text, font);
+    layout.setCacheEnabled(true);
+    qreal height = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLeadingIncluded(true);
+        line.setLineWidth(std::numeric_limits<int>::max() / 256.0);
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+        if (line.leading() < 0)
+            height += qCeil(line.leading());
     }
+    layout.endLayout();
+
+    Laid laid;
+    laid.height = layout.boundingRect().height();
+    if (column >= 0 && layout.lineCount() == 1) {
+        const QList<QGlyphRun> number = layout.glyphRuns(static_cast<int>(column), kNumberWidth);
+        if (number.size() == 1 && number[0].glyphIndexes().size() == kNumberWidth) {
+            const QGlyphRun& run = number[0];
+            const QStringView digits = QStringView(text).mid(column, kNumberWidth);
+            const QRawFont raw = run.rawFont();
+            if (!numberFontChecked_) {
+                // The first number column met decides the font whose number columns are put in: it
+                // must give the blank and every digit one and the same advance.
+                numberFontChecked_ = true;
+                const QList<qreal> advances = [&] {
+                    QList<qreal> xs;
+                    for (const QPointF& a : raw.advancesForGlyphIndexes(raw.glyphIndexesForString(numberCharacters())))
+                        xs.append(a.x());
+                    return xs;
+                }();
+                if (!advances.isEmpty() && advances[0] > 0 &&
+                    std::all_of(advances.begin(), advances.end(), [&](qreal a) { return a == advances[0]; })) {
+                    numberFont_ = raw;
+                    numberAdvance_ = advances[0];
+                }
+            }
+            const QList<QGlyphRun> after =
+                layout.glyphRuns(static_cast<int>(column + kNumberWidth), static_cast<int>(text.size() - column - kNumberWidth));
+            const QList<QPointF> positions = run.positions();
+            const QList<quint32> glyphs = run.glyphIndexes();
+            bool numbered = numberAdvance_ > 0 && raw == numberFont_ &&
+                            raw.glyphIndexesForString(digits.toString()) == glyphs && !after.isEmpty() &&
+                            !after[0].positions().isEmpty();
+            for (qsizetype i = 0; numbered && i < kNumberWidth; ++i)
+                numbered = positions[i] == positions[0] + QPointF(numberAdvance_ * qreal(i), 0);
+            numbered = numbered && after[0].positions()[0] == positions[0] + QPointF(numberAdvance_ * kNumberWidth, 0);
+            if (numbered) {
+                for (qsizetype i = 0; i < kNumberWidth; ++i)
+                    numberGlyphs_.insert(digits[i].unicode(), glyphs[i]);
+                laid.before = layout.glyphRuns(0, static_cast<int>(column));
+                laid.number = run;
+                laid.after = after;
+                laid.digits = digits.toString();
+                laid.numbered = true;
+                return laid;
+            }
+        }
+    }
+    laid.before = layout.glyphRuns();
+    laid.digits = column >= 0 ? text.mid(column, kNumberWidth) : QString();
+    return laid;
+}
+
+bool MessageLineDelegate::putNumber(Laid& laid, QStringView digits) const {
+    QList<quint32> glyphs = laid.number.glyphIndexes();
+    for (qsizetype i = 0; i < kNumberWidth; ++i) {
+        const auto seen = numberGlyphs_.constFind(digits[i].unicode());
+        if (seen == numberGlyphs_.cend())
+            return false;
+        glyphs[i] = *seen;
+    }
+    laid.number.setGlyphIndexes(glyphs);
+    laid.digits = digits.toString();
+    return true;
+}
+
+const MessageLineDelegate::Laid& MessageLineDelegate::laidOut(const QString& text, const QFont& font) const {
+    if (font != layoutFont_ || layouts_.size() >= kMostKept)
+        resetFor(font);
+    const qsizetype column = numberColumnOf(text);
+    // A numbered line is kept by the rest of its text (the column's place first, so that lines with
+    // the marker of one character and of two do not meet); a line kept whole by its whole text,
+    // after a character no key of a numbered line starts with.
+    QString key;
+    if (column >= 0) {
+        key.reserve(text.size() - kNumberWidth + 1);
+        key += QChar(char16_t(column));
+        key += QStringView(text).left(column);
+        key += QStringView(text).mid(column + kNumberWidth);
+    }
+    if (column >= 0) {
+        const QStringView digits = QStringView(text).mid(column, kNumberWidth);
+        auto it = layouts_.find(key);
+        if (it != layouts_.end() && it->numbered) {
+            if (it->digits == digits || putNumber(*it, digits))
+                return *it;
+        }
+        if (it == layouts_.end() || it->numbered) {
+            Laid laid = layOut(text, font, column);
+            if (laid.numbered) {
+                it = layouts_.insert(key, std::move(laid));
+                return *it;
+            }
+            // Not to be put in: the rest of this line is kept whole under its whole text, and its
+            // key says so for the other numbers.
+            layouts_.insert(key, Laid{});
+            return *layouts_.insert(QChar(u'\0') + text, std::move(laid));
+        }
+    }
+    const QString whole = QChar(u'\0') + text;
+    auto it = layouts_.find(whole);
+    if (it == layouts_.end())
+        it = layouts_.insert(whole, layOut(text, font, -1));
     return *it;
 }
 
@@ -41,11 +192,18 @@ void MessageLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
     painter->setFont(option.font);
     painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
-    const QStaticText& text = layoutOf(index.data(Qt::DisplayRole).toString(), option.font);
+    const Laid& text = laidOut(index.data(Qt::DisplayRole).toString(), option.font);
     // Placed as the style places an item's text: its margin at the left, centred in the row.
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
-    const int top = option.rect.top() + (option.rect.height() - qRound(text.size().height())) / 2;
+    const int top = option.rect.top() + (option.rect.height() - qRound(text.height)) / 2;
     painter->setClipRect(option.rect);
-    painter->drawStaticText(QPoint(option.rect.left() + margin, top), text);
+    const QPointF at(option.rect.left() + margin, top);
+    for (const QGlyphRun& run : text.before)
+        painter->drawGlyphRun(at, run);
+    if (text.numbered) {
+        painter->drawGlyphRun(at, text.number);
+        for (const QGlyphRun& run : text.after)
+            painter->drawGlyphRun(at, run);
+    }
     painter->restore();
 }

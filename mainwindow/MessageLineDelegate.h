@@ -1,13 +1,27 @@
 #pragma once
 
+#include <QFont>
+#include <QGlyphRun>
 #include <QHash>
+#include <QList>
+#include <QRawFont>
 #include <QSize>
-#include <QStaticText>
+#include <QString>
 #include <QStyledItemDelegate>
 
 // Paints the message list's lines. Every line has the same height and one line of fixed-pitch text,
 // so each line's text is laid out once and kept (until the font changes), the row size is measured
-// once, and a paint only draws the kept layouts of the visible rows.
+// once, and a paint only draws the kept glyphs of the visible rows.
+//
+// A line's number column (three blanks or digits after its marker) changes for every line when a
+// page arrives, the rest of the line does not. A line is therefore kept by its text without the
+// number: its glyphs come from one layout of the whole line, and a line that differs from a kept one
+// only in the number is drawn from the kept glyphs with the number's glyphs put in. That is done only
+// where it draws what a layout of the whole line draws: the kept layout's number must be one run of
+// the font's own glyphs for those characters (nothing shaped them otherwise), each at one fixed
+// advance from the last, with the rest of the line starting one advance after it; every digit and the
+// blank must have that advance in that font; and each digit put in must have been seen laid out so in
+// a number column of that font. Any other line is laid out whole, as before.
 class MessageLineDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -16,13 +30,41 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
+    // How many lines were laid out whole since the delegate was made (each kept line costs one).
+    int wholeLayouts() const { return wholeLayouts_; }
+
+    // Where a line's number column starts: after the marker, which is either two blanks or one
+    // character; -1 when the three characters there are not blanks and digits followed by a blank.
+    static qsizetype numberColumnOf(const QString& text);
+
 private:
-    const QStaticText& layoutOf(const QString& text, const QFont& font) const;
+    struct Laid {
+        QList<QGlyphRun> before; // the glyphs before the number column (all of them without one)
+        QGlyphRun number;        // the number column's three glyphs, for `digits`
+        QList<QGlyphRun> after;  // the glyphs after the number column
+        QString digits;          // the number column's characters `number` now holds
+        qreal height = 0;        // the laid-out line's height
+        bool numbered = false;   // the number can be put in (see the class comment)
+    };
+
+    const Laid& laidOut(const QString& text, const QFont& font) const;
+    Laid layOut(const QString& text, const QFont& font, qsizetype column) const;
+    // Puts `digits` into `laid`'s number column; false when a digit was not seen in the font's
+    // number columns (the line is then laid out whole).
+    bool putNumber(Laid& laid, QStringView digits) const;
+    void resetFor(const QFont& font) const;
 
     // More lines than a full card shows twice over are never kept: the cache starts afresh.
     static constexpr qsizetype kMostKept = 1024;
-    mutable QHash<QString, QStaticText> layouts_;
+    mutable QHash<QString, Laid> layouts_;
     mutable QFont layoutFont_;
+    // The font of the number columns and the glyph and advance of each blank or digit seen laid out
+    // in one; a number column in another font is never put in.
+    mutable QRawFont numberFont_;
+    mutable QHash<char16_t, quint32> numberGlyphs_;
+    mutable qreal numberAdvance_ = 0;
+    mutable bool numberFontChecked_ = false;
+    mutable int wholeLayouts_ = 0;
     mutable QSize rowSize_;
     mutable QFont rowFont_;
 };
