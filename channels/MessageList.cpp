@@ -93,10 +93,12 @@ void MessageList::detach() {
 void MessageList::FillMessageList() {
     if (!attached())
         return;
-    view_->clearLines();
     const int count = channels_.ChannelViewCount;
-    if (count <= 0)
+    if (count <= 0) {
+        view_->clearLines();
         return;
+    }
+    // The lines replace the list's (which keeps the rows whose text is the same).
     view_->setLines(listline::build(channels_.ChannelView, count));
     view_->selectLine(count - 1);
 }

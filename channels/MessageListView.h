@@ -13,7 +13,8 @@ public:
     virtual QString line(int index) const = 0;
     // Rewrites one line in place; the selection stays.
     virtual void setLine(int index, const QString& text) = 0;
-    // Replaces every line; afterwards no line is selected.
+    // Replaces every line; afterwards no line is selected (the change of the selection runs the
+    // selection handling).
     virtual void setLines(const QStringList& lines) = 0;
     virtual void clearLines() = 0;
     // The selected line; -1 when none.
