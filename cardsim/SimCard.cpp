@@ -25,6 +25,7 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <charconv>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -136,11 +137,21 @@ bool writeFileAtomically(const fs::path& file, const void* bytes, std::size_t si
 #else
     static const unsigned long pid = static_cast<unsigned long>(getpid());
     const std::string& name = file.native();
-    const std::size_t base = name.rfind('/') + 1; // 0 for a name without a folder
-    std::string temp;
-    temp.reserve(name.size() + 32);
-    temp.append(name, 0, base).append(1, '.').append(name, base).append(1, '.');
-    temp.append(std::to_string(pid)).append(1, '.').append(std::to_string(counter++)).append(".tmp");
+    // "FOLDER/.NAME.PID." is made once for the file this thread last wrote; each write puts only its
+    // counter and ".tmp" after it, in the string's own room.
+    thread_local std::string lastName, temp;
+    thread_local std::size_t prefix = 0;
+    if (name != lastName || temp.empty()) {
+        lastName = name;
+        const std::size_t base = name.rfind('/') + 1; // 0 for a name without a folder
+        temp.assign(name, 0, base).append(1, '.').append(name, base).append(1, '.');
+        temp.append(std::to_string(pid)).append(1, '.');
+        prefix = temp.size();
+    }
+    char number[16];
+    const auto written = std::to_chars(number, number + sizeof number, counter++).ptr;
+    temp.resize(prefix);
+    temp.append(number, written).append(".tmp");
     // One write of the whole image, not the C library's buffer and the rest.
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
@@ -216,6 +227,38 @@ private:
     bool locked_ = false;
 };
 
+// The slots of the chain, newest first, kept in place: at most the card's capacity, so a page
+// allocates nothing for them.
+class Chain final {
+public:
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    int operator[](std::size_t i) const { return slots_[i]; }
+    int front() const { return slots_[0]; }
+    const std::uint16_t* begin() const { return slots_.data(); }
+    const std::uint16_t* end() const { return slots_.data() + size_; }
+
+    // Room for `n` slots for the reading of an image to fill; `n` is at most the capacity.
+    std::uint16_t* fill(std::size_t n) {
+        size_ = n;
+        return slots_.data();
+    }
+    void erase(std::size_t i) {
+        std::memmove(slots_.data() + i, slots_.data() + i + 1, (size_ - i - 1) * sizeof(std::uint16_t));
+        --size_;
+    }
+    // Only on a chain that is not full: a full card makes room first.
+    void pushFront(int slot) {
+        std::memmove(slots_.data() + 1, slots_.data(), size_ * sizeof(std::uint16_t));
+        slots_[0] = static_cast<std::uint16_t>(slot);
+        ++size_;
+    }
+
+private:
+    std::array<std::uint16_t, kCapacity> slots_; // only the first size_ are set
+    std::size_t size_ = 0;
+};
+
 // The memory image with its fields.
 class Image final {
 public:
@@ -223,12 +266,13 @@ public:
 
     // Takes a file's bytes; nothing when they are not a well-formed memory image.
     static std::optional<Image> fromBytes(Bytes bytes) {
+        std::optional<Image> image;
         if (bytes.size() != kImageSize)
-            return std::nullopt;
-        Image image(std::move(bytes));
-        if (!image.readChain())
-            return std::nullopt;
-        return image;
+            return image;
+        image.emplace(FromFile{}, std::move(bytes));
+        if (!image->readChain())
+            image.reset();
+        return image; // made in place: the chain is not copied on its way out
     }
 
     const Bytes& bytes() const { return bytes_; }
@@ -237,7 +281,7 @@ public:
     void setNextNumber(std::uint32_t n) { put32(kNextNumberOffset, n); }
 
     // The slot numbers of the chain, newest first, as the image holds it.
-    const std::vector<int>& chain() const { return chain_; }
+    const Chain& chain() const { return chain_; }
 
     // Takes the message at `index` of the chain out and clears its slot; its neighbours are linked
     // to each other, the rest of the chain is left as it is.
@@ -248,7 +292,7 @@ public:
         else
             put16(slotOffset(chain_[index - 1]) + kNextSlot, next);
         clearSlot(chain_[index]);
-        chain_.erase(chain_.begin() + static_cast<std::ptrdiff_t>(index));
+        chain_.erase(index);
         put16(kCountOffset, static_cast<int>(chain_.size()));
     }
 
@@ -256,7 +300,7 @@ public:
     void pushFront(int slot) {
         put16(slotOffset(slot) + kNextSlot, chain_.empty() ? 0 : chain_.front());
         put16(kFirstSlotOffset, slot);
-        chain_.insert(chain_.begin(), slot);
+        chain_.pushFront(slot);
         put16(kCountOffset, static_cast<int>(chain_.size()));
     }
 
@@ -305,7 +349,7 @@ public:
     }
 
     // The lowest slot number that is not in `chain`.
-    static int freeSlot(const std::vector<int>& chain) {
+    static int freeSlot(const Chain& chain) {
         std::array<bool, kCapacity + 1> used{};
         for (int slot : chain)
             used[static_cast<std::size_t>(slot)] = true;
@@ -315,33 +359,46 @@ public:
         return 0;
     }
 
+    // A file's bytes as they are, for fromBytes alone (which then reads their chain).
+    struct FromFile {};
+    Image(FromFile, Bytes bytes) : bytes_(std::move(bytes)) {}
+
 private:
-    explicit Image(Bytes bytes) : bytes_(std::move(bytes)) {}
 
     static std::size_t slotOffset(int slot) {
         return kHeaderSize + static_cast<std::size_t>(slot - 1) * kSlotSize;
     }
 
-    // Walks the chain from FirstSlot into chain_: the count lies in 0..411 and the chain visits that
-    // many distinct slots in 1..411, or the image is damaged.
+    // Walks the chain from FirstSlot into chain_: the count lies in 0..411, the chain passes that many
+    // slots in 1..411 and the oldest one's NextSlot is 0, or the image is damaged. No slot is passed
+    // twice then: a chain that comes back to a slot goes round it for ever, so the link after its
+    // last counted slot is another slot of the round, never 0.
     bool readChain() {
         const int count = get16(kCountOffset);
         if (count < 0 || count > kCapacity)
             return false;
-        chain_.resize(static_cast<std::size_t>(count));
-        chain_.reserve(static_cast<std::size_t>(count) + 1); // and room for a page to come
-        std::array<bool, kCapacity + 1> seen{};
-        int slot = get16(kFirstSlotOffset);
-        for (int& link : chain_) {
-            // Every page walks the whole chain here, so the test of a slot is one unsigned compare.
-            if (static_cast<unsigned>(slot - 1) >= static_cast<unsigned>(kCapacity) ||
-                seen[static_cast<std::size_t>(slot)])
+        std::uint16_t* const chain = chain_.fill(static_cast<std::size_t>(count));
+        // Every page walks the whole chain here: a link is read as the unsigned 16 bits it is (a
+        // negative one is then out of range as well), and the test of a slot is one unsigned compare.
+        const unsigned char* const links = bytes_.data() + kHeaderSize - kSlotSize + kNextSlot;
+        unsigned slot = static_cast<std::uint16_t>(get16(kFirstSlotOffset));
+        for (int i = 0; i < count; ++i) {
+            if (slot - 1 >= static_cast<unsigned>(kCapacity))
                 return false;
-            seen[static_cast<std::size_t>(slot)] = true;
-            link = slot;
-            slot = get16(slotOffset(slot) + kNextSlot);
+            chain[i] = static_cast<std::uint16_t>(slot);
+            slot = getU16(links + static_cast<std::size_t>(slot) * kSlotSize);
         }
-        return true;
+        return slot == 0;
+    }
+
+    static unsigned getU16(const unsigned char* at) {
+        if constexpr (std::endian::native == std::endian::little) {
+            std::uint16_t value;
+            std::memcpy(&value, at, sizeof value);
+            return value;
+        } else {
+            return static_cast<unsigned>(at[0] | at[1] << 8);
+        }
     }
 
     int get16(std::size_t at) const {
@@ -370,7 +427,7 @@ private:
     }
 
     Bytes bytes_;
-    std::vector<int> chain_; // the slots of the chain, newest first, kept with the links in bytes_
+    Chain chain_; // the slots of the chain, newest first, kept with the links in bytes_
 };
 
 std::optional<Image> loadMemory(const fs::path& dir) {
@@ -407,7 +464,7 @@ template <typename Change> bool changeMemory(const fs::path& dir, std::string* e
 
 // The place in the chain of the message with `number`; the chain's length when it has none.
 std::size_t findInChain(const Image& image, std::uint32_t number) {
-    const std::vector<int>& chain = image.chain();
+    const Chain& chain = image.chain();
     return static_cast<std::size_t>(
         std::find_if(chain.begin(), chain.end(), [&](int slot) { return image.number(slot) == number; }) -
         chain.begin());
@@ -471,7 +528,7 @@ bool Card::receive(Page& page, std::string* error) {
     return changeMemory(dir_, error, [&](Image& image) {
         // Only the links next to the slots that change are rewritten: the one that makes room and
         // the head of the chain.
-        const std::vector<int>& chain = image.chain();
+        const Chain& chain = image.chain();
         int slot = 0;
         if (chain.size() == static_cast<std::size_t>(kCapacity)) {
             // The oldest unprotected message makes room, and its slot is the only one free.

@@ -304,6 +304,54 @@ TEST_F(SimCardTest, AMemoryThatIsNoRegularImageTakesNoPage) {
     ::close(fifoWriter);
 }
 
+// A memory whose chain does not hold together takes no page and is left byte for byte: a count out
+// of range or other than the chain's length, a link out of range, a chain that comes back to a slot
+// (to itself, to the newest), an oldest message that links on.
+TEST_F(SimCardTest, AMemoryWithABrokenChainTakesNoPage) {
+    for (int i = 1; i <= 5; ++i)
+        receive("page " + std::to_string(i));
+    const fs::path memory = dir_ / ".card" / "memory.dat";
+    const std::string image = readBytes(memory);
+    const RawCardFile raw = readRawCardFile(memory);
+    ASSERT_EQ(raw.chain.size(), 5u);
+    const auto linkOf = [&](std::size_t place) {
+        return 21 + static_cast<std::size_t>(raw.chain[place].slot - 1) * 120;
+    };
+    const int freeSlot = 6; // slots 1 to 5 hold the pages
+    const struct {
+        const char* name;
+        std::size_t at;
+        int value;
+    } cases[] = {
+        {"a count of 412", 10, 412},
+        {"a negative count", 10, -1},
+        {"a count past the chain's end", 10, 6},
+        {"a count short of the chain", 10, 4},
+        {"no first slot", 2, 0},
+        {"a first slot past the card", 2, 412},
+        {"a negative link", linkOf(1), -2},
+        {"a link past the card", linkOf(2), 412},
+        {"a link to itself", linkOf(2), raw.chain[2].slot},
+        {"a link back to the newest", linkOf(3), raw.chain[0].slot},
+        {"the oldest linking on", linkOf(4), freeSlot},
+    };
+    for (const auto& c : cases) {
+        std::string damaged = image;
+        damaged[c.at] = static_cast<char>(c.value & 0xFF);
+        damaged[c.at + 1] = static_cast<char>((c.value >> 8) & 0xFF);
+        writeBytes(memory, damaged);
+        Page p;
+        p.text = "not taken";
+        std::string error;
+        EXPECT_FALSE(card_->receive(p, &error)) << c.name;
+        EXPECT_NE(error.find("damaged"), std::string::npos) << c.name << ": " << error;
+        EXPECT_TRUE(readBytes(memory) == damaged) << c.name;
+        EXPECT_TRUE(card_->messages().empty()) << c.name;
+    }
+    writeBytes(memory, image);
+    EXPECT_EQ(card_->messages().size(), 5u);
+}
+
 TEST_F(SimCardTest, ConcurrentChangesLoseNothing) {
     // Each thread opens the card's lock on its own, as separate processes do.
     constexpr int kThreads = 4, kPagesEach = 10;
