@@ -7,7 +7,10 @@
 namespace cardtool {
 
 Stamp stampOf(const QDateTime& t) {
-    return {t.date().year(), t.date().month(), t.date().day(), t.time().hour(), t.time().minute()};
+    // One reading of the date and one of the time: each works out the day from the time's count.
+    const QDate date = t.date();
+    const QTime time = t.time();
+    return {date.year(), date.month(), date.day(), time.hour(), time.minute()};
 }
 
 std::optional<Stamp> parseStamp(const QString& text) {

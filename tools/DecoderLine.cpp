@@ -1,15 +1,19 @@
 #include "tools/DecoderLine.h"
 
 #include <array>
+#include <cstring>
 
 namespace feed {
 
 namespace {
 
+// A literal at the start of `s` is taken off it. The bytes are compared as they are (every line is
+// tried against several literals, and a case-sensitive compare needs nothing more).
 bool eat(QStringView& s, QStringView literal) {
-    if (!s.startsWith(literal))
+    if (s.size() < literal.size() ||
+        std::memcmp(s.data(), literal.data(), static_cast<std::size_t>(literal.size()) * sizeof(QChar)) != 0)
         return false;
-    s = s.mid(literal.size());
+    s = s.sliced(literal.size());
     return true;
 }
 
@@ -46,12 +50,16 @@ bool allBlanks(QStringView s) {
 }
 
 std::optional<DecodedPage> parsePocsag(QStringView s) {
-    static constexpr std::array<QStringView, 3> kNames = {u"POCSAG512", u"POCSAG1200", u"POCSAG2400"};
+    // Static strings: a page's protocol is a copy of one, which allocates nothing.
+    static const std::array<QString, 3> kNames = {QStringLiteral("POCSAG512"), QStringLiteral("POCSAG1200"),
+                                                  QStringLiteral("POCSAG2400")};
     DecodedPage page;
-    for (QStringView name : kNames) {
+    if (QStringView rest = s; !eat(rest, u"POCSAG"))
+        return std::nullopt;
+    for (const QString& name : kNames) {
         QStringView rest = s;
         if (eat(rest, name) && eat(rest, u": ")) {
-            page.protocol = name.toString();
+            page.protocol = name;
             s = rest;
             break;
         }
@@ -202,6 +210,13 @@ QString cleanPageText(QStringView printed) {
     bool lastWasLineEnd = false;
     for (qsizetype i = 0; i < printed.size();) {
         char16_t c = printed[i].unicode();
+        // Printable ASCII other than the "<" of a control's name, most of a page, is taken as it is.
+        if (c >= 0x20 && c < 0x7F && c != u'<') {
+            out[size++] = QChar(c);
+            lastWasLineEnd = false;
+            ++i;
+            continue;
+        }
         qsizetype length = 1;
         if (const auto named = controlName(printed.mid(i))) {
             c = named->first;

@@ -27,8 +27,17 @@ QByteArray PagerFeed::cardText(const QString& text, bool* cut) {
     qsizetype size = 0;
     *cut = false;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        quint16 code = 0;
         const QChar c = text[i];
+        // ASCII but NUL is its own code in code page 932 (most of a page's text).
+        if (c.unicode() - 1u < 0x7Fu) {
+            if (size == cardsim::kTextBytes) {
+                *cut = true;
+                break;
+            }
+            bytes[size++] = static_cast<char>(c.unicode());
+            continue;
+        }
+        quint16 code = 0;
         if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
             ++i; // a character beyond the code page's plane: one mark for the pair
         else if (!c.isSurrogate())
@@ -47,12 +56,12 @@ QByteArray PagerFeed::cardText(const QString& text, bool* cut) {
     return QByteArray(bytes, size);
 }
 
-bool PagerFeed::isRepeat(std::uint64_t address, const QString& text, const QDateTime& now) {
+bool PagerFeed::isRepeat(std::uint64_t address, const QString& text, qint64 now) {
     // Pages older than the window are forgotten, and so are pages "taken in the future" after the
     // clock was set back: a page is never folded into one taken more than a minute ago.
     constexpr qint64 window = std::chrono::milliseconds(kRepeatWindow).count();
     while (!recentOrder_.empty()) {
-        const qint64 age = recentOrder_.front().first.msecsTo(now);
+        const qint64 age = now - recentOrder_.front().first;
         if (age >= 0 && age < window)
             break;
         const auto taken = recent_.constFind(recentOrder_.front().second);
@@ -60,15 +69,15 @@ bool PagerFeed::isRepeat(std::uint64_t address, const QString& text, const QDate
             recent_.erase(taken);
         recentOrder_.pop_front();
     }
-    const QString key = QString::number(address) + u'\x1F' + text;
+    RecentPage key{address, text};
     const auto found = recent_.constFind(key);
     if (found != recent_.cend()) {
-        const qint64 age = found.value().msecsTo(now);
+        const qint64 age = now - found.value();
         if (age >= 0 && age < window)
             return true;
     }
     recent_.insert(key, now);
-    recentOrder_.emplace_back(now, key);
+    recentOrder_.emplace_back(now, std::move(key));
     return false;
 }
 
@@ -95,7 +104,7 @@ PagerFeed::Outcome PagerFeed::takeLine(QStringView line, long long lineNumber) {
     }
     const QString text = cleanPageText(decoded.text);
     const QDateTime now = clock_.now();
-    if (isRepeat(address, text, now)) {
+    if (isRepeat(address, text, now.toMSecsSinceEpoch())) {
         ++counts_.repeats;
         return Outcome::Repeat;
     }

@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QHashFunctions>
 #include <QString>
 #include <QStringView>
 
@@ -44,16 +45,33 @@ public:
     static QByteArray cardText(const QString& text, bool* cut);
 
 private:
-    bool isRepeat(std::uint64_t address, const QString& text, const QDateTime& now);
+    // `now` in milliseconds since the epoch.
+    bool isRepeat(std::uint64_t address, const QString& text, qint64 now);
+
+    // A page as the repeat check knows it: its address and its text, and their hash, worked out
+    // once (a page is looked up, then put in, and later taken out) with the process's random seed,
+    // so that texts chosen to collide cannot be made to.
+    struct RecentPage {
+        RecentPage(std::uint64_t a, const QString& t)
+            : address(a), text(t), hash(qHashMulti(QHashSeed::globalSeed(), a, t)) {}
+        std::uint64_t address;
+        QString text;
+        size_t hash;
+        friend bool operator==(const RecentPage& a, const RecentPage& b) {
+            return a.hash == b.hash && a.address == b.address && a.text == b.text;
+        }
+        friend size_t qHash(const RecentPage& page, size_t) { return page.hash; } // seeded already
+    };
 
     cardsim::Card& card_;
     AcceptList accept_;
     const Clock& clock_;
     Notes notes_;
     Counts counts_;
-    // The pages taken in the last minute, by address and text, and the same in the order taken.
-    QHash<QString, QDateTime> recent_;
-    std::deque<std::pair<QDateTime, QString>> recentOrder_;
+    // The pages taken in the last minute, by address and text, with the time each was taken
+    // (milliseconds since the epoch), and the same in the order taken.
+    QHash<RecentPage, qint64> recent_;
+    std::deque<std::pair<qint64, RecentPage>> recentOrder_;
 };
 
 } // namespace feed

@@ -216,6 +216,18 @@ TEST(CardTextTest, UnencodableMarkedAndLongTextCutAtACharacter) {
     EXPECT_FALSE(cut);
     EXPECT_EQ(PagerFeed::cardText(QString(120, u'x'), &cut), QByteArray(100, 'x'));
     EXPECT_TRUE(cut);
+    // Every ASCII character but NUL is its own byte, as the code page has it.
+    for (char16_t from : {char16_t{0x01}, char16_t{0x40}}) {
+        QString ascii;
+        for (char16_t c = from; c <= from + 0x3F; ++c)
+            ascii += QChar(c);
+        EXPECT_EQ(PagerFeed::cardText(ascii, &cut), cp932::encode(ascii).bytes);
+        EXPECT_FALSE(cut);
+    }
+    EXPECT_EQ(PagerFeed::cardText(QString(98, u'x') + u"\\~", &cut), QByteArray(98, 'x') + "\\~");
+    EXPECT_FALSE(cut);
+    EXPECT_EQ(PagerFeed::cardText(QString(98, u'x') + u"あa", &cut), QByteArray(98, 'x') + "\x82\xA0");
+    EXPECT_TRUE(cut);
     // 99 single bytes and a double-byte character: the character does not fit and is not split.
     EXPECT_EQ(PagerFeed::cardText(QString(99, u'x') + u'あ', &cut), QByteArray(99, 'x'));
     EXPECT_TRUE(cut);
