@@ -53,6 +53,17 @@ void sizes(benchmark::State& state) {
     state.counters["text_utf8_MB"] = static_cast<double>(text.utf8) / 1e6;
     state.counters["file_per_text_cp932"] = file / static_cast<double>(text.cp932);
     state.counters["file_per_text_utf8"] = file / static_cast<double>(text.utf8);
+    // Where the bytes go: the pages table with its indexes, and the text index, by SQLite's dbstat
+    // (when the library has it).
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(archivePath()).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT name LIKE 'search%', sum(pgsize) FROM dbstat GROUP BY 1", -1, &s, nullptr) == SQLITE_OK)
+        while (sqlite3_step(s) == SQLITE_ROW)
+            state.counters[sqlite3_column_int(s, 0) ? "text_index_MB" : "pages_and_rest_MB"] =
+                static_cast<double>(sqlite3_column_int64(s, 1)) / 1e6;
+    sqlite3_finalize(s);
+    sqlite3_close(db);
 }
 
 // Takes the pages from `firstId` on out of the archive again, index entries and all, through a
@@ -125,6 +136,10 @@ BENCHMARK_CAPTURE(firstPage, word3_common, QStringLiteral("会議室"))->Unit(be
 BENCHMARK_CAPTURE(firstPage, word4_place, QStringLiteral("新宿駅で"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(firstPage, word5_rare, QStringLiteral("No.12345"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(firstPage, word3_none, QStringLiteral("存在無"))->Unit(benchmark::kMillisecond);
+// Three characters that lie at an odd place of their word, which the text index holds no trigram
+// at: found between the terms before and after them. 4,066 pages hold the first, 107 the second.
+BENCHMARK_CAPTURE(firstPage, word3_odd_place, QStringLiteral("宿駅で"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(firstPage, word3_odd_rare, QStringLiteral("川の変"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(firstPage, word1_common, QStringLiteral("雨"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(firstPage, word1_frequent, QStringLiteral("の"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(firstPage, word2_common, QStringLiteral("東京"))->Unit(benchmark::kMillisecond);

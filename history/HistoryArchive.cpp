@@ -19,39 +19,40 @@ namespace {
 // "VRLX": marks a file as this program's archive; any other SQLite file is foreign.
 constexpr int kApplicationId = 0x56524C58;
 // The archive's layout. The text index holds texts as fold() makes them: a change of the folding
-// is a new version, whose opening rebuilds the index. Version 1 (the first release) kept the minute
-// and the presence on the card in columns of their own, the texts as UTF-8, and indexed every
-// trigram of the whole text; the writer turns such a file into this layout when it opens it.
-constexpr int kSchemaVersion = 2;
-constexpr int kFormerSchemaVersion = 1;
+// is a new version, whose opening rebuilds the index. The writer turns a file of a former layout
+// into this one when it opens it:
+// - version 1 (the first release) kept the minute and the presence on the card in columns of their
+//   own, the texts as UTF-8, and indexed every trigram of the whole text;
+// - version 2 kept the number, the call type and the state in columns of their own, and indexed the
+//   trigram at every character of each word, the word ending in two sentinels.
+constexpr int kSchemaVersion = 3;
 
 // The pages' columns hold as little as a page needs, since the file is mostly pages:
 // - minute: NULL for a page that found room in its minute (its minute is then id / 4); stored only
 //   for the pages that took an id beyond their minute's slots.
-// - state: the card's state byte, plus kGone once a reading of its card no longer held it.
+// - info: the number, the call type, the state byte and whether the page is gone from its card, in
+//   one integer (see packInfo): one value where four columns took a byte of the record's header
+//   each besides their values.
 // - first_read: the seconds from the page's own date and time (read as UTC) to its first reading,
 //   a small number where the seconds since 1970 would take a byte more.
 // - text: the card's own code page 932 (a BLOB); a text that code page cannot hold (never one from a
 //   card) as UTF-8 (TEXT).
-// The search index is given the folded text and takes the trigrams of each word of it (see
-// wordTrigrams), not those across the blanks, which no search word holds.
+// The search index is given the folded text and takes some of the trigrams of each word of it (see
+// forEachTerm), none across the blanks, which no search word holds.
 // The schema spells out HistoryArchive::kSlotsPerMinute (4) as the divisor of an id; the SQL below
 // spells it the same way.
 static_assert(HistoryArchive::kSlotsPerMinute == 4);
-constexpr qint64 kGone = 256;
 constexpr qint64 kEpochSeconds = 820454400; // 1996-01-01 00:00 UTC, the first minute
 constexpr char kPagesSchema[] = R"sql(
 CREATE TABLE pages(
   id INTEGER PRIMARY KEY,
   minute INTEGER,
-  number INTEGER NOT NULL,
-  call INTEGER NOT NULL,
-  state INTEGER NOT NULL,
+  info INTEGER NOT NULL,
   first_read INTEGER NOT NULL,
   folder INTEGER NOT NULL,
   text NOT NULL);
-CREATE INDEX pages_spilled ON pages(minute, number) WHERE minute IS NOT NULL;
-CREATE INDEX pages_on_card ON pages(folder) WHERE state < 256;
+CREATE INDEX pages_spilled ON pages(minute) WHERE minute IS NOT NULL;
+CREATE INDEX pages_on_card ON pages(folder) WHERE info & 1 = 0;
 CREATE VIRTUAL TABLE search USING fts5(body, content='', detail=none, columnsize=0, tokenize='vx_words');
 )sql";
 constexpr char kOtherSchema[] = R"sql(
@@ -111,41 +112,111 @@ void containsFunction(sqlite3_context* context, int, sqlite3_value** args) {
     sqlite3_result_int(context, found ? 1 : 0);
 }
 
-// The texts' words end in two sentinels before their trigrams are taken, so that every place of a
-// word begins a trigram: a search word of one or two characters is then the start of a trigram of
-// every text that holds it, and those trigrams are found in the vocabulary.
-constexpr char32_t kSentinel = 0x01; // fold() turns every control character of a text into a blank
+// The info column: a page's number, call type, state byte and whether it is gone from its card.
+// Bit 0: gone. Bit 1: 0 for the short form, 1 for the full one.
+// - Short form, for a number from 0 up, a call type 'A' to 'D' and one of the card's four state
+//   bytes (0x00, 0x40, 0x80, 0xC0): bits 2-3 the state's top two bits, bits 4-5 the call type after
+//   'A', the number from bit 6 (three bytes in the file for a number below 131072).
+// - Full form, for any other values (a damaged card's): bits 2-9 the state, bits 10-17 the call
+//   type, bits 18-49 the number's 32 bits.
+// The SQL below reads the call type and the state back with VX_CALL_SQL and VX_STATE_SQL.
+struct Info {
+    qint32 number = 0;
+    quint8 call = 0;
+    quint8 state = 0;
+    bool gone = false;
+};
 
-// The terms the text index holds for a folded text: of each word (the text split at blanks) the
-// trigrams that begin at each of its characters, the word ending in two sentinels. A search word
-// holds no blank, so a trigram across a blank would never be asked for. (A term can come more than
-// once.) The tokenizer below takes the same terms from the text's UTF-8.
-QStringList wordTrigrams(QStringView folded) {
-    QStringList terms;
-    const QList<uint> chars = folded.toUcs4();
-    std::vector<char32_t> word;
-    auto flush = [&] {
-        if (word.empty())
-            return;
-        const size_t length = word.size();
-        word.push_back(kSentinel);
-        word.push_back(kSentinel);
-        for (size_t at = 0; at < length; ++at)
-            terms.append(QString::fromUcs4(word.data() + at, 3));
-        word.clear();
-    };
-    for (const uint c : chars) {
-        if (c == u' ')
-            flush();
-        else
-            word.push_back(c);
+qint64 packInfo(const Info& i) {
+    const qint64 gone = i.gone ? 1 : 0;
+    if (i.number >= 0 && i.call >= 'A' && i.call <= 'D' && (i.state & 0x3F) == 0)
+        return (static_cast<qint64>(i.number) << 6) | ((i.call - 'A') << 4) | ((i.state >> 6) << 2) | gone;
+    return (static_cast<qint64>(static_cast<quint32>(i.number)) << 18) | (static_cast<qint64>(i.call) << 10) |
+           (static_cast<qint64>(i.state) << 2) | 2 | gone;
+}
+
+Info unpackInfo(qint64 v) {
+    Info i;
+    i.gone = (v & 1) != 0;
+    if (v & 2) {
+        i.state = static_cast<quint8>((v >> 2) & 255);
+        i.call = static_cast<quint8>((v >> 10) & 255);
+        i.number = static_cast<qint32>(static_cast<quint32>((v >> 18) & 0xFFFFFFFF));
+    } else {
+        i.state = static_cast<quint8>(((v >> 2) & 3) << 6);
+        i.call = static_cast<quint8>('A' + ((v >> 4) & 3));
+        i.number = static_cast<qint32>(v >> 6);
     }
-    flush();
+    return i;
+}
+
+#define VX_CALL_SQL "(CASE WHEN p.info & 2 THEN (p.info >> 10) & 255 ELSE 65 + ((p.info >> 4) & 3) END)"
+#define VX_STATE_SQL "(CASE WHEN p.info & 2 THEN (p.info >> 2) & 255 ELSE ((p.info >> 2) & 3) * 64 END)"
+
+// A word of one or two characters, and the end of a longer word, lie inside some term of the text
+// index once a short word is filled to three characters with this character.
+constexpr char kSentinel = 0x01; // fold() turns every control character of a text into a blank
+
+// The terms the text index holds for a folded text in UTF-8. Of each word (the text split at blanks):
+// - a word of one or two characters: the word filled to three characters with sentinels;
+// - a longer word of n characters: the trigrams that begin at its characters 0, 2, 4, ... and the
+//   last one (at n - 3).
+// So every piece of one or two characters of a word lies inside one of its terms; every piece of
+// four or more lies at an even place of the word or at an odd one, and then either its trigrams at
+// even places or those at odd places are terms of the text (see indexQuery); a piece of three
+// characters is a term or lies between two (the one before it and the one after it, which share its
+// middle character). A term can come more than once. `each(term, bytes, start, end)` gets each term
+// and the bytes of its word; a code it returns other than SQLITE_OK stops the terms there.
+template <typename Each>
+int forEachTerm(const char* text, int bytes, Each&& each) {
+    std::string term;
+    std::vector<int> starts; // where each character of the word begins, and its end
+    for (int at = 0; at < bytes;) {
+        while (at < bytes && text[at] == ' ')
+            ++at;
+        const int start = at;
+        starts.clear();
+        while (at < bytes && text[at] != ' ') {
+            // UTF-8 continuation bytes are 10xxxxxx.
+            if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80)
+                starts.push_back(at);
+            ++at;
+        }
+        if (at == start)
+            break;
+        const int length = static_cast<int>(starts.size());
+        starts.push_back(at);
+        if (length < 3) {
+            term.assign(text + start, static_cast<size_t>(at - start));
+            term.append(static_cast<size_t>(3 - length), kSentinel);
+            if (const int rc = each(term.data(), static_cast<int>(term.size()), start, at); rc != SQLITE_OK)
+                return rc;
+            continue;
+        }
+        for (int first = 0;; first += 2) {
+            first = std::min(first, length - 3); // the last trigram
+            if (const int rc = each(text + starts[first], starts[first + 3] - starts[first], start, at); rc != SQLITE_OK)
+                return rc;
+            if (first == length - 3)
+                break;
+        }
+    }
+    return SQLITE_OK;
+}
+
+// The terms of a folded text, as the tokenizer gives them to the text index.
+QStringList wordTerms(QStringView folded) {
+    QStringList terms;
+    const QByteArray utf8 = folded.toUtf8();
+    forEachTerm(utf8.constData(), static_cast<int>(utf8.size()), [&terms](const char* term, int bytes, int, int) {
+        terms.append(QString::fromUtf8(term, bytes));
+        return SQLITE_OK;
+    });
     return terms;
 }
 
 // The text index's tokenizer "vx_words". A document (a folded text, as recording and pruning give
-// it) becomes its wordTrigrams(); a query's phrase is one of those terms already, quoted by
+// it) becomes the terms of forEachTerm; a query's phrase is one of those terms already, quoted by
 // indexQuery(), and stays as it is.
 int createTokenizer(void*, const char**, int, Fts5Tokenizer** out) {
     static int instance = 0; // the tokenizer keeps no state: every table shares one
@@ -161,31 +232,9 @@ int tokenize(Fts5Tokenizer*, void* context, int flags, const char* text, int byt
         return SQLITE_OK;
     if (flags & FTS5_TOKENIZE_QUERY)
         return token(context, 0, text, bytes, 0, bytes);
-    std::string word;
-    for (int at = 0; at < bytes;) {
-        while (at < bytes && text[at] == ' ')
-            ++at;
-        const int start = at;
-        while (at < bytes && text[at] != ' ')
-            ++at;
-        if (at == start)
-            break;
-        word.assign(text + start, static_cast<size_t>(at - start));
-        word.append(2, static_cast<char>(kSentinel));
-        // The character after the one at `i`: UTF-8 continuation bytes are 10xxxxxx.
-        auto next = [&word](size_t i) {
-            ++i;
-            while (i < word.size() && (static_cast<unsigned char>(word[i]) & 0xC0) == 0x80)
-                ++i;
-            return i;
-        };
-        for (size_t first = 0; first < word.size() - 2; first = next(first)) {
-            const size_t end = next(next(next(first)));
-            if (const int rc = token(context, 0, word.data() + first, static_cast<int>(end - first), start, at); rc != SQLITE_OK)
-                return rc;
-        }
-    }
-    return SQLITE_OK;
+    return forEachTerm(text, bytes, [&](const char* term, int termBytes, int start, int end) {
+        return token(context, 0, term, termBytes, start, end);
+    });
 }
 
 bool addTokenizer(sqlite3* db) {
@@ -202,40 +251,43 @@ bool addTokenizer(sqlite3* db) {
     return api->xCreateTokenizer(api, "vx_words", nullptr, &tokenizer, nullptr) == SQLITE_OK;
 }
 
-// The text index's query for the words of three characters or more: of each word the trigrams at
-// every third character and its last trigram, all of which a text that holds the word holds.
-// Each trigram goes in as a quoted string (a quote doubled), so no character of a word is read as
-// query syntax. The scan of vx_contains then takes exactly the texts that hold every word.
-QString quoted(QString trigram) {
-    trigram.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + trigram + u'"';
+// A term of the text index as a query's phrase: a quoted string (a quote doubled), so no character
+// of a word is read as query syntax.
+QString quoted(QString term) {
+    term.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + term + u'"';
 }
 
-QStringList longWordTerms(const QString& word) {
-    QStringList parts;
+// The text index's query for a word of four characters or more. The word lies at an even or at an
+// odd place of a word of the text; the text's terms then hold the trigrams at the word's even places
+// or those at its odd places (all of them: they lie at even places of the text's word). Every
+// candidate is checked by vx_contains afterwards, so the query only has to take every text that
+// holds the word.
+QString longWordQuery(const QString& word) {
     const QList<uint> chars = word.toUcs4();
-    auto add = [&](qsizetype at) {
-        const QString q = quoted(QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData() + at), 3));
-        if (!parts.contains(q))
-            parts.append(q);
-    };
-    for (qsizetype at = 0; at + 3 <= chars.size(); at += 3)
-        add(at);
-    add(chars.size() - 3);
-    return parts;
+    QStringList alignments;
+    for (qsizetype first : {0, 1}) {
+        QStringList parts;
+        for (qsizetype at = first; at + 3 <= chars.size(); at += 2) {
+            const QString q = quoted(QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData() + at), 3));
+            if (!parts.contains(q))
+                parts.append(q);
+        }
+        alignments.append(u'(' + parts.join(QStringLiteral(" AND ")) + u')');
+    }
+    return u'(' + alignments.join(QStringLiteral(" OR ")) + u')';
 }
 
 // The SQL of a search, made only from the fixed fragments below; every value is a parameter:
-// ?1 trigram query, ?2 words, ?3 lowest id, ?4 highest id, ?5 first minute, ?6 last minute,
+// ?1 text index query, ?2 words, ?3 lowest id, ?4 highest id, ?5 first minute, ?6 last minute,
 // ?7 call type (0 any), ?8 state filter, ?9 limit.
 QByteArray searchSql(bool indexed, bool counting) {
     QByteArray select = counting ? "SELECT count(*)"
-                                 : "SELECT p.id, coalesce(p.minute, p.id / 4), p.number, p.call, p.state, p.first_read, "
-                                   "f.path, p.text";
+                                 : "SELECT p.id, coalesce(p.minute, p.id / 4), p.info, p.first_read, f.path, p.text";
     QByteArray filters = " AND vx_contains(p.text, ?2) AND coalesce(p.minute, p.id / 4) BETWEEN ?5 AND ?6"
-                         " AND (?7 = 0 OR p.call = ?7)"
-                         " AND CASE ?8 WHEN 1 THEN p.state & 255 = 0 WHEN 2 THEN p.state & 255 NOT IN (0, 64, 192)"
-                         " WHEN 3 THEN p.state & 255 IN (64, 192) WHEN 4 THEN p.state >= 256 ELSE 1 END";
+                         " AND (?7 = 0 OR " VX_CALL_SQL " = ?7)"
+                         " AND CASE ?8 WHEN 1 THEN " VX_STATE_SQL " = 0 WHEN 2 THEN " VX_STATE_SQL " NOT IN (0, 64, 192)"
+                         " WHEN 3 THEN " VX_STATE_SQL " IN (64, 192) WHEN 4 THEN p.info & 1 = 1 ELSE 1 END";
     QByteArray from = counting ? "" : " JOIN folders f ON f.id = p.folder";
     QByteArray sql;
     if (indexed)
@@ -468,8 +520,8 @@ HistoryArchive::Opened HistoryArchive::openConnection(const QString& path, bool 
             return opened;
         }
         opened.created = true;
-    } else if (version == kFormerSchemaVersion) {
-        if (const int failed = upgradeFormer(); failed != SQLITE_OK) {
+    } else if (version != kSchemaVersion) {
+        if (const int failed = upgradeFormer(version); failed != SQLITE_OK) {
             // Left as it was (the upgrade is one transaction) and tried again at the next opening;
             // the connection closes, so that nothing of this layout is written into the former one.
             opened.status = statusOf(failed) == Status::DiskFull ? Status::DiskFull : Status::Failed;
@@ -504,7 +556,7 @@ int HistoryArchive::checkSchema() {
         sqlite3_step(s) == SQLITE_ROW && sqlite3_column_int(s, 0) == kApplicationId && sqlite3_column_int(s, 2) == 5)
         version = sqlite3_column_int(s, 1);
     sqlite3_finalize(s);
-    if (version != kSchemaVersion && version != kFormerSchemaVersion)
+    if (version < 1 || version > kSchemaVersion)
         return 0;
     // A damaged index or table shows at its first page: read one of each.
     if (!exec("SELECT count(*) FROM (SELECT id FROM pages ORDER BY id DESC LIMIT 1)") ||
@@ -513,18 +565,24 @@ int HistoryArchive::checkSchema() {
     return version;
 }
 
-int HistoryArchive::upgradeFormer() {
+int HistoryArchive::upgradeFormer(int version) {
     // One transaction: the file is either as it was or wholly in the new layout. The pages keep
-    // their ids, so their order stays; the text index and the vocabulary are made anew.
+    // their ids, so their order stays; the text index and the vocabulary are made anew. The former
+    // rows are read as pages (id, minute, number, call, state, on the card, first read as seconds
+    // since 1970, folder, text) and written through the same insertPage() as a new page.
+    const QByteArray formerRows =
+        version == 1 ? QByteArray("SELECT id, minute, number, call, state, on_card, first_read, folder, text"
+                                  " FROM former_pages ORDER BY id")
+                     : "SELECT id, coalesce(minute, id / 4), number, call, state & 255, state < 256,"
+                       " first_read + " + QByteArray::number(kEpochSeconds) + " + coalesce(minute, id / 4) * 60,"
+                       " folder, text FROM former_pages ORDER BY id";
     if (!exec("BEGIN IMMEDIATE"))
         return sqlite3_errcode(db_);
     bool ok = exec("ALTER TABLE pages RENAME TO former_pages; DROP INDEX pages_spilled; DROP INDEX pages_on_card;"
                    " DROP TABLE search; DELETE FROM trigrams;") &&
               exec(kPagesSchema);
     sqlite3_stmt* former = nullptr;
-    ok = ok && sqlite3_prepare_v2(db_, "SELECT id, minute, number, call, state, on_card, first_read, folder, text"
-                                       " FROM former_pages ORDER BY id",
-                                  -1, &former, nullptr) == SQLITE_OK;
+    ok = ok && sqlite3_prepare_v2(db_, formerRows.constData(), -1, &former, nullptr) == SQLITE_OK;
     int rc = SQLITE_DONE;
     while (ok && (rc = sqlite3_step(former)) == SQLITE_ROW) {
         HistoryPage p;
@@ -535,7 +593,7 @@ int HistoryArchive::upgradeFormer() {
         p.state = static_cast<quint8>(sqlite3_column_int(former, 4));
         p.onCard = sqlite3_column_int(former, 5) != 0;
         p.firstRead = sqlite3_column_int64(former, 6);
-        p.text = fromUtf8(sqlite3_column_text(former, 8), sqlite3_column_bytes(former, 8));
+        p.text = storedText(sqlite3_column_value(former, 8));
         ok = insertPage(p, sqlite3_column_int64(former, 7));
     }
     sqlite3_finalize(former);
@@ -558,13 +616,13 @@ int HistoryArchive::upgradeFormer() {
 }
 
 bool HistoryArchive::insertPage(const HistoryPage& page, qint64 folderKey) {
-    Statement& insert = statement(8, "INSERT INTO pages(id, minute, number, call, state, first_read, folder, text)"
-                                     " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+    Statement& insert = statement(8, "INSERT INTO pages(id, minute, info, first_read, folder, text)"
+                                     " VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
     insert.bind(1, page.id);
     if (page.id / kSlotsPerMinute != page.minute)
         insert.bind(2, page.minute);
-    insert.bind(3, page.number).bind(4, page.callType).bind(5, page.state + (page.onCard ? 0 : kGone));
-    insert.bind(6, page.firstRead - (kEpochSeconds + page.minute * 60)).bind(7, folderKey).bindPageText(8, page.text);
+    insert.bind(3, packInfo(Info{page.number, page.callType, page.state, !page.onCard}));
+    insert.bind(4, page.firstRead - (kEpochSeconds + page.minute * 60)).bind(5, folderKey).bindPageText(6, page.text);
     if (insert.step() != SQLITE_DONE)
         return false;
     const QString indexed = indexedText(page.text);
@@ -575,7 +633,7 @@ bool HistoryArchive::insertPage(const HistoryPage& page, qint64 folderKey) {
 QString HistoryArchive::indexedText(const QString& text) { return searchfold::fold(text); }
 
 bool HistoryArchive::addToVocabulary(const QString& indexed) {
-    for (const QString& term : wordTrigrams(indexed)) {
+    for (const QString& term : wordTerms(indexed)) {
         if (vocabulary_.contains(term))
             continue;
         Statement& add = statement(22, "INSERT OR IGNORE INTO trigrams(term) VALUES (?1)");
@@ -679,7 +737,7 @@ HistoryArchive::Recorded HistoryArchive::record(const QString& folder, const std
         bool same = static_cast<qsizetype>(pages.size()) == before.size();
         for (size_t i = 0; same && i < pages.size(); ++i) {
             const auto it = before.constFind(pages[i].first);
-            same = it != before.cend() && it->state == pages[i].second->State;
+            same = it != before.cend() && unpackInfo(it->info).state == pages[i].second->State;
         }
         if (same)
             return result;
@@ -693,11 +751,11 @@ HistoryArchive::Recorded HistoryArchive::record(const QString& folder, const std
         return fail(sqlite3_errcode(db_));
     if (reading && !knownFolder) {
         Statement& held = statement(
-            4, "SELECT id, coalesce(minute, id / 4), number, text, state FROM pages WHERE folder = ?1 AND state < 256");
+            4, "SELECT id, coalesce(minute, id / 4), info, text FROM pages WHERE folder = ?1 AND info & 1 = 0");
         held.bind(1, folderKey);
         while ((rc = held.step()) == SQLITE_ROW)
-            before.insert(Key{held.integer(1), static_cast<qint32>(held.integer(2)), held.pageText(3)},
-                          Known{held.integer(0), static_cast<quint8>(held.integer(4))});
+            before.insert(Key{held.integer(1), unpackInfo(held.integer(2)).number, held.pageText(3)},
+                          Known{held.integer(0), held.integer(2)});
         if (rc != SQLITE_DONE)
             return fail(rc);
     }
@@ -706,38 +764,46 @@ HistoryArchive::Recorded HistoryArchive::record(const QString& folder, const std
     now.reserve(static_cast<qsizetype>(pages.size()));
     for (const auto& [key, m] : pages) {
         if (const auto it = before.constFind(key); it != before.cend()) {
-            if (it->state != m->State) {
-                Statement& update = statement(5, "UPDATE pages SET state = ?2 WHERE id = ?1");
-                if (update.bind(1, it->id).bind(2, m->State).step() != SQLITE_DONE)
+            Info info = unpackInfo(it->info);
+            if (info.state != m->State) {
+                info.state = m->State;
+                Statement& update = statement(5, "UPDATE pages SET info = ?2 WHERE id = ?1");
+                if (update.bind(1, it->id).bind(2, packInfo(info)).step() != SQLITE_DONE)
                     return fail(sqlite3_errcode(db_));
                 ++result.changed;
             }
-            now.insert(key, Known{it->id, m->State});
+            now.insert(key, Known{it->id, packInfo(info)});
             continue;
         }
         // In the minute's own ids, or among the pages that did not find room in their minute (those
-        // with a minute of their own). The text is compared as the table holds it.
+        // with a minute of their own), with the same text (compared as the table holds it) and the
+        // same number.
         Statement& find = statement(
-            6, "SELECT id, state, folder FROM pages WHERE id BETWEEN ?4 AND ?5 AND minute IS NULL AND number = ?2 AND text = ?3"
-               " UNION ALL SELECT id, state, folder FROM pages WHERE minute = ?1 AND number = ?2 AND text = ?3 LIMIT 1");
-        find.bind(1, key.minute).bind(2, key.number).bindPageText(3, key.text);
-        find.bind(4, key.minute * kSlotsPerMinute).bind(5, key.minute * kSlotsPerMinute + kSlotsPerMinute - 1);
-        rc = find.step();
+            6, "SELECT id, info, folder FROM pages WHERE id BETWEEN ?3 AND ?4 AND minute IS NULL AND text = ?2"
+               " UNION ALL SELECT id, info, folder FROM pages WHERE minute = ?1 AND text = ?2");
+        find.bind(1, key.minute).bindPageText(2, key.text);
+        find.bind(3, key.minute * kSlotsPerMinute).bind(4, key.minute * kSlotsPerMinute + kSlotsPerMinute - 1);
+        while ((rc = find.step()) == SQLITE_ROW && unpackInfo(find.integer(1)).number != key.number) {
+        }
         if (rc == SQLITE_ROW) {
             const qint64 id = find.integer(0);
+            Info info = unpackInfo(find.integer(1));
             // The state as this reading has it, on the card again (a page kept from an old card file
             // that is read from a card now), in this folder.
-            const bool changed = reading && (find.integer(1) != m->State || find.integer(2) != folderKey);
+            const bool changed = reading && (info.state != m->State || info.gone || find.integer(2) != folderKey);
             find.reset();
             if (changed) {
-                Statement& update = statement(7, "UPDATE pages SET state = ?2, folder = ?3 WHERE id = ?1");
-                if (update.bind(1, id).bind(2, m->State).bind(3, folderKey).step() != SQLITE_DONE)
+                info.state = m->State;
+                info.gone = false;
+                Statement& update = statement(7, "UPDATE pages SET info = ?2, folder = ?3 WHERE id = ?1");
+                if (update.bind(1, id).bind(2, packInfo(info)).bind(3, folderKey).step() != SQLITE_DONE)
                     return fail(sqlite3_errcode(db_));
                 ++result.changed;
             }
-            now.insert(key, Known{id, m->State});
+            now.insert(key, Known{id, packInfo(info)});
             continue;
         }
+        find.reset();
         if (rc != SQLITE_DONE)
             return fail(rc);
         const std::optional<qint64> id = newId(key.minute);
@@ -755,14 +821,14 @@ HistoryArchive::Recorded HistoryArchive::record(const QString& folder, const std
         if (!insertPage(page, folderKey))
             return fail(sqlite3_errcode(db_));
         ++result.added;
-        now.insert(key, Known{*id, m->State});
+        now.insert(key, Known{*id, packInfo(Info{page.number, page.callType, page.state, !page.onCard})});
     }
     if (reading) {
         // Pages the last reading held that this one does not: deleted from the card.
         for (auto it = before.cbegin(); it != before.cend(); ++it) {
             if (now.contains(it.key()))
                 continue;
-            Statement& gone = statement(10, "UPDATE pages SET state = state | 256 WHERE id = ?1");
+            Statement& gone = statement(10, "UPDATE pages SET info = info | 1 WHERE id = ?1");
             if (gone.bind(1, it->id).step() != SQLITE_DONE)
                 return fail(sqlite3_errcode(db_));
             ++result.changed;
@@ -855,28 +921,71 @@ Bounds boundsOf(const HistoryQuery& query, std::optional<qint64> beforeId) {
 }
 } // namespace
 
+std::optional<QStringList> HistoryArchive::vocabulary(int slot, const char* sql, const QString& word) {
+    Statement& s = statement(slot, sql);
+    s.bind(1, word).bind(2, kMostShortWordTerms + 1);
+    QStringList terms;
+    int rc;
+    while ((rc = s.step()) == SQLITE_ROW)
+        terms.append(quoted(s.text(0)));
+    s.reset();
+    if (rc != SQLITE_DONE)
+        return std::nullopt;
+    return terms;
+}
+
+// The vocabulary holds every term the text index was ever given (pruning leaves it), so a word that
+// lies in none of its terms is in no text.
 std::optional<QString> HistoryArchive::indexQuery(const QStringList& words) {
+    auto anyOf = [](const QStringList& terms) -> QString { return u'(' + terms.join(QStringLiteral(" OR ")) + u')'; };
     QStringList groups;
     for (const QString& word : words) {
-        if (word.toUcs4().size() >= 3) {
-            groups.append(longWordTerms(word));
+        const QList<uint> chars = word.toUcs4();
+        const auto* ucs4 = reinterpret_cast<const char32_t*>(chars.constData());
+        if (chars.size() >= 4) {
+            groups.append(longWordQuery(word));
             continue;
         }
-        // A short word: the trigrams that begin with it. When it begins too many (a common word,
-        // found early by the scan) it is left to the scan; when it begins none, no text holds it.
-        Statement& starts = statement(23, "SELECT term FROM trigrams WHERE term >= ?1 AND term < ?2 LIMIT ?3");
-        starts.bind(1, word).bind(2, word + QChar(0xFFFF)).bind(3, kMostShortWordTerms + 1);
-        QStringList terms;
-        int rc;
-        while ((rc = starts.step()) == SQLITE_ROW)
-            terms.append(quoted(starts.text(0)));
-        starts.reset();
-        if (rc != SQLITE_DONE)
-            terms.clear(); // unreadable: the scan decides
-        else if (terms.isEmpty())
+        if (chars.size() == 3) {
+            // The word is a term of a text that holds it, or lies between two of its terms: the one
+            // before it, which ends in the word's first two characters, and the one after it, which
+            // begins with its last two. Of those, the ones the vocabulary holds; where one side has
+            // too many, the other side alone; where both have, the word is left to the check of
+            // every candidate (and to the scan when it is the only word).
+            const std::optional<QStringList> self =
+                vocabulary(26, "SELECT term FROM trigrams WHERE term = ?1 LIMIT ?2", word);
+            const std::optional<QStringList> before =
+                vocabulary(24, "SELECT term FROM trigrams WHERE substr(term, 2) = ?1 LIMIT ?2", QString::fromUcs4(ucs4, 2));
+            const std::optional<QStringList> after = vocabulary(
+                25, "SELECT term FROM trigrams WHERE term >= ?1 AND term <= ?1 || char(1114111) LIMIT ?2",
+                QString::fromUcs4(ucs4 + 1, 2));
+            if (!self || !before || !after)
+                continue; // unreadable: the check of every candidate decides
+            if (self->isEmpty() && (before->isEmpty() || after->isEmpty()))
+                return std::nullopt;
+            QStringList either = *self;
+            if (!before->isEmpty() && !after->isEmpty()) {
+                QStringList between;
+                for (const QStringList* side : {&*before, &*after})
+                    if (side->size() <= kMostShortWordTerms)
+                        between.append(anyOf(*side));
+                if (between.isEmpty())
+                    continue;
+                either.append(u'(' + between.join(QStringLiteral(" AND ")) + u')');
+            }
+            groups.append(anyOf(either));
+            continue;
+        }
+        // A word of one or two characters: the terms it lies in. When there are too many (a common
+        // word, found early by the scan) it is left to the scan; when there are none, no text holds it.
+        const std::optional<QStringList> terms =
+            vocabulary(23, "SELECT term FROM trigrams WHERE instr(term, ?1) > 0 LIMIT ?2", word);
+        if (!terms)
+            continue; // unreadable: the scan decides
+        if (terms->isEmpty())
             return std::nullopt;
-        if (!terms.isEmpty() && terms.size() <= kMostShortWordTerms)
-            groups.append(u'(' + terms.join(QStringLiteral(" OR ")) + u')');
+        if (terms->size() <= kMostShortWordTerms)
+            groups.append(anyOf(*terms));
     }
     return groups.join(QStringLiteral(" AND "));
 }
@@ -922,13 +1031,14 @@ bool HistoryArchive::forEachLimited(const HistoryQuery& query, int limit, std::o
         HistoryPage p;
         p.id = s.integer(0);
         p.minute = s.integer(1);
-        p.number = static_cast<qint32>(s.integer(2));
-        p.callType = static_cast<quint8>(s.integer(3));
-        p.state = static_cast<quint8>(s.integer(4) & 255);
-        p.onCard = s.integer(4) < kGone;
-        p.firstRead = kEpochSeconds + p.minute * 60 + s.integer(5);
-        p.folder = s.text(6);
-        p.text = s.pageText(7);
+        const Info info = unpackInfo(s.integer(2));
+        p.number = info.number;
+        p.callType = info.call;
+        p.state = info.state;
+        p.onCard = !info.gone;
+        p.firstRead = kEpochSeconds + p.minute * 60 + s.integer(3);
+        p.folder = s.text(4);
+        p.text = s.pageText(5);
         if (!each(p)) {
             rc = SQLITE_DONE;
             break;

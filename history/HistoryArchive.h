@@ -19,8 +19,9 @@ struct sqlite3;
 // A page is known by its number, its date and time and its text, as the mail ledger knows card
 // messages, so a page is recorded once however often it is read, and a card that was cleared and
 // paged again gives new pages even where the numbers repeat. Its words are indexed for search in
-// their folded form (see SearchFold): a trigram index for words of three characters or more, and
-// a scan of the texts for shorter words.
+// their folded form (see SearchFold) in a text index of trigrams, which finds the candidates for a
+// word of any length, each then checked against its text; a word of one or two characters that
+// lies in too many trigrams is found by a scan of the texts instead.
 //
 // A page's id puts it in the order of time: its minute times kSlotsPerMinute, plus its place among
 // the pages of that minute. So "newest first" is the order of ids, which the text index returns
@@ -35,7 +36,8 @@ struct sqlite3;
 class HistoryArchive final {
 public:
     static constexpr qint64 kSlotsPerMinute = 4;
-    // A word of one or two characters that begins more trigrams than this is found by the scan.
+    // A word of one or two characters that lies in more terms of the text index than this is found
+    // by the scan; a word of three characters asks for at most this many of the terms around it.
     static constexpr int kMostShortWordTerms = 256;
 
     // The text as the text index is given it (and told it again when the page leaves): folded.
@@ -124,17 +126,17 @@ private:
     };
     struct Known {
         qint64 id;
-        quint8 state;
+        qint64 info; // the page's info column: its number, call type, state and presence on the card
     };
 
     Opened openConnection(const QString& path, bool forWriting);
     Opened moveAsideAndCreate(const QString& path);
     bool createSchema();
     // The archive's layout version when the file is an archive of this program (kSchemaVersion or
-    // the former one) and readable; 0 otherwise.
+    // a former one) and readable; 0 otherwise.
     int checkSchema();
-    // Rewrites a file of the former layout into this one; SQLITE_OK, or the code it failed with.
-    int upgradeFormer();
+    // Rewrites a file of a former layout into this one; SQLITE_OK, or the code it failed with.
+    int upgradeFormer(int version);
     // Adds a page with its index entries (page.folder is not read: `folderKey` is its folder).
     bool insertPage(const HistoryPage& page, qint64 folderKey);
     bool exec(const char* sql);
@@ -147,6 +149,9 @@ private:
     Statement& statement(int slot, const char* sql);
     void resetStatements();
     bool addToVocabulary(const QString& indexed);
+    // The vocabulary's terms that the statement in `slot` (with the word as ?1) selects, quoted for
+    // the text index's query, up to kMostShortWordTerms + 1 of them; nothing when unreadable.
+    std::optional<QStringList> vocabulary(int slot, const char* sql, const QString& word);
     // The text index's query for the words; empty: none to ask it (the scan alone); nothing: a word
     // that no text of the archive holds.
     std::optional<QString> indexQuery(const QStringList& words);

@@ -50,6 +50,54 @@ TEST(HistoryRecording, KeepsEachPageOnceAndFollowsItsStateAcrossReadings) {
     EXPECT_EQ(pages[2].dateTime(), at(1, 9, 0));
 }
 
+// Whatever number, call type and state byte a card gives (a damaged card can give any), the page
+// keeps them exactly, is known again by its number, follows its state and is found by the filters.
+TEST(HistoryRecording, EveryNumberCallTypeAndStateIsKeptExactly) {
+    ArchiveFixture f;
+    const struct {
+        qint32 number;
+        char call;
+        quint8 state;
+    } values[] = {
+        {0, 'A', MessageState::Unread}, {131071, 'D', MessageState::ProtectedRead}, {131072, 'B', MessageState::Protected},
+        {2147483647, 'C', MessageState::Read}, {-1, 'A', MessageState::Read}, {-2147483647 - 1, 'C', MessageState::Unread},
+        {7, 'Z', MessageState::Read}, {8, 'A', 0x01}, {9, '\0', 0xFF},
+    };
+    std::vector<MessageRecord> card;
+    for (int i = 0; i < static_cast<int>(std::size(values)); ++i) // newest first, one minute apart
+        card.insert(card.begin(), cardPage(values[i].number, QStringLiteral("値 %1").arg(i), at(1, 9, i), values[i].state, values[i].call));
+    ASSERT_EQ(f.archive.recordReading(f.card(), card, 1000).added, static_cast<int>(std::size(values)));
+    // Another run knows every page again by its number, date and text; each state changes once,
+    // and the last page leaves the card.
+    HistoryArchive next;
+    ASSERT_EQ(next.open(f.path()).status, HistoryArchive::Status::Ok);
+    ASSERT_EQ(next.recordReading(f.card(), card, 1100).added, 0);
+    for (MessageRecord& m : card)
+        m.State = m.State == MessageState::Read ? MessageState::Protected : MessageState::Read;
+    card.erase(card.begin());
+    const auto r = next.recordReading(f.card(), card, 1200);
+    EXPECT_EQ(r.added, 0);
+    EXPECT_EQ(r.changed, static_cast<int>(std::size(values)));
+    const auto pages = next.search({}, 100);
+    ASSERT_EQ(pages.size(), std::size(values));
+    for (size_t i = 0; i < std::size(values); ++i) {
+        const HistoryPage& p = pages[std::size(values) - 1 - i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(p.number, values[i].number);
+        EXPECT_EQ(p.callType, static_cast<quint8>(values[i].call));
+        const bool last = i + 1 == std::size(values);
+        EXPECT_EQ(p.state, last ? values[i].state : values[i].state == MessageState::Read ? MessageState::Protected : MessageState::Read);
+        EXPECT_EQ(p.onCard, !last);
+        EXPECT_EQ(p.firstRead, 1000);
+    }
+    EXPECT_EQ(next.count(HistoryQuery{.callType = 'Z'}), 1);
+    EXPECT_EQ(next.count(HistoryQuery{.callType = 'D'}), 1);
+    EXPECT_EQ(next.count(HistoryQuery{.state = HistoryQuery::State::Protected}), 3); // those that were read
+    EXPECT_EQ(next.count(HistoryQuery{.state = HistoryQuery::State::Read}), 6);      // the others, and the last page's 0xFF
+    EXPECT_EQ(next.count(HistoryQuery{.state = HistoryQuery::State::Gone}), 1);
+    EXPECT_EQ(next.count(HistoryQuery{.state = HistoryQuery::State::Unread}), 0);
+}
+
 TEST(HistoryRecording, ACardClearedAndPagedAgainGivesNewPagesUnderRepeatedNumbers) {
     ArchiveFixture f;
     f.archive.recordReading(f.card(), {cardPage(1, QStringLiteral("会議は十時"), at(1, 9, 0)),

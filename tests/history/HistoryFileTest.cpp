@@ -182,8 +182,11 @@ TEST(HistoryFile, AFullDiskStopsRecordingWithOneBoxAndLosesNothingKept) {
     HistoryArchive archive;
     ASSERT_EQ(archive.openForReading(path).status, HistoryArchive::Status::Ok);
     EXPECT_EQ(archive.count(HistoryQuery{.text = QStringLiteral("最初の頁は残る")}), 1);
-    // Every reading that was recorded is there whole: 411 pages each.
-    EXPECT_EQ((archive.pageCount() - 1) % 411, 0);
+    // Every reading that was recorded is there whole: 411 pages each. The last reading's one page
+    // may have found room where the full reading before it did not (then it is kept).
+    const qint64 last = archive.count(HistoryQuery{.text = QStringLiteral("もう一つ")}).value_or(-1);
+    ASSERT_TRUE(last == 0 || last == 1);
+    EXPECT_EQ((archive.pageCount() - 1 - last) % 411, 0);
 }
 
 } // namespace

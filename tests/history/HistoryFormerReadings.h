@@ -1,9 +1,11 @@
 #pragma once
 
-// The readings that made tests/history/data/history-v1.sqlite, an archive written by the first
-// layout of the file (schema version 1: the minute and the presence on the card in columns of their
-// own, the texts as UTF-8, every trigram of the whole text indexed). The upgrade test records the
-// same readings into a new archive and expects the upgraded file to hold the same pages.
+// The readings that made the archives of the former layouts of the file in tests/history/data:
+// history-v1.sqlite (schema version 1: the minute and the presence on the card in columns of their
+// own, the texts as UTF-8, every trigram of the whole text indexed) and history-v2.sqlite (version
+// 2: the number, call type and state in columns of their own, the trigram at every character of
+// each word indexed). The upgrade test records the same readings into a new archive and expects
+// each upgraded file to hold the same pages.
 #include "HistoryFixtures.h"
 
 #include <functional>

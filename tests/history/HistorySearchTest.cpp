@@ -72,6 +72,49 @@ TEST(HistorySearch, FoldsWidthCaseAndTheWaveDashAndTakesEverythingElseLiterally)
     EXPECT_EQ(f.all(HistoryQuery{.text = QStringLiteral("  　")}).size(), 10u);
 }
 
+// The text index holds only some of the trigrams of a word: every piece of every word, of any
+// length and at any place (a whole short word, a word's end, three characters at an odd or an even
+// place), is still found, in exactly the pages that hold it; pieces across a blank are not.
+TEST(HistorySearch, EveryPieceOfAWordIsFoundWhereverItLies) {
+    ArchiveFixture f;
+    const QStringList texts{
+        QStringLiteral("あ いう かきく"),
+        QStringLiteral("さしすせ たちつてと"),
+        QStringLiteral("なにぬねのは abcdefghi"),
+        QStringLiteral("東京駅前広場 京駅前"),
+        QStringLiteral("駅前広場で待つ"),
+        QStringLiteral("ｶﾞｽ点検 ガス ＤＥＦ"),
+    };
+    std::vector<MessageRecord> card;
+    for (int i = 0; i < texts.size(); ++i) // newest first
+        card.push_back(cardPage(100 - i, texts[i], at(20 - i)));
+    ASSERT_EQ(f.archive.recordReading(QStringLiteral("/card"), card, 1).added, texts.size());
+    QStringList folded;
+    for (const QString& text : texts)
+        folded.append(searchfold::fold(text));
+    QSet<QString> pieces;
+    for (const QString& text : folded) {
+        const QStringList words = text.split(u' ', Qt::SkipEmptyParts);
+        for (qsizetype w = 0; w < words.size(); ++w) {
+            for (qsizetype from = 0; from < words[w].size(); ++from)
+                for (qsizetype length = 1; from + length <= words[w].size(); ++length)
+                    pieces.insert(words[w].mid(from, length));
+            if (w + 1 < words.size()) // across the blank, without it: in no text
+                pieces.insert(words[w].right(2) + words[w + 1].left(1));
+        }
+    }
+    for (const QString& piece : pieces) {
+        QStringList want;
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            if (folded[i].contains(piece))
+                want.append(texts[i]);
+        EXPECT_EQ(f.texts(HistoryQuery{.text = piece}), want) << piece.toStdString();
+    }
+    EXPECT_EQ(f.texts(HistoryQuery{.text = QStringLiteral("うか")}), QStringList{});
+    EXPECT_EQ(f.texts(HistoryQuery{.text = QStringLiteral("駅前広")}), (QStringList{texts[3], texts[4]}));
+    EXPECT_EQ(f.texts(HistoryQuery{.text = QStringLiteral("京駅前")}), (QStringList{texts[3]}));
+}
+
 TEST(HistorySearch, DateRangeCallTypeAndStateCombine) {
     ArchiveFixture f;
     std::vector<MessageRecord> card{
@@ -109,12 +152,12 @@ TEST(HistorySearch, DateRangeCallTypeAndStateCombine) {
     }
 }
 
-// A short word that begins many trigrams is found by the scan of the texts, one that begins few
-// through the text index: both give the same pages.
+// A short word that lies in many terms of the text index is found by the scan of the texts, one
+// that lies in few through the text index: both give the same pages.
 TEST(HistorySearch, CommonAndRareShortWordsAreFoundAlike) {
     ArchiveFixture f;
     std::vector<MessageRecord> card;
-    for (int i = 0; i < 300; ++i) // "の" before 300 different characters: 300 trigrams begin with it
+    for (int i = 0; i < 300; ++i) // "の" before 300 different characters: it lies in 300 terms
         card.insert(card.begin(), cardPage(i, QStringLiteral("山の") + QChar(char16_t(0x4E00 + i)) + QStringLiteral("です"), at(1 + i / 24, i % 24)));
     f.archive.recordReading(QStringLiteral("/card"), card, 1);
     EXPECT_EQ(f.archive.count(HistoryQuery{.text = QStringLiteral("の")}), 300);

@@ -33,47 +33,52 @@ void expectSamePages(const std::vector<HistoryPage>& got, const std::vector<Hist
     }
 }
 
-// An archive written by the first release (its file kept in tests/history/data) opens, is turned
-// into the present layout in place, and then holds, finds and records exactly what an archive that
+// Archives written by the former layouts (their files kept in tests/history/data) open, are turned
+// into the present layout in place, and then hold, find and record exactly what an archive that
 // recorded the same readings in the present layout does.
 TEST(HistoryUpgrade, AFormerArchiveIsUpgradedInPlaceAndKeepsEveryPage) {
     ArchiveFixture fresh;
     recordFormerReadings(fresh.archive);
 
-    QTemporaryDir dir;
-    const QString path = QDir(dir.path()).filePath(QStringLiteral("history.sqlite"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(VORLIX_HISTORY_DATA "/history-v1.sqlite"), path));
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    ASSERT_EQ(userVersion(path), 1);
-    HistoryArchive upgraded;
-    const auto opened = upgraded.open(path);
-    ASSERT_EQ(opened.status, HistoryArchive::Status::Ok) << opened.error.toStdString();
-    EXPECT_TRUE(opened.movedAside.isEmpty());
-    EXPECT_EQ(userVersion(path), 2);
+    for (const int former : {1, 2}) {
+        SCOPED_TRACE(former);
+        QTemporaryDir dir;
+        const QString path = QDir(dir.path()).filePath(QStringLiteral("history.sqlite"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VORLIX_HISTORY_DATA "/history-v%1.sqlite").arg(former), path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        ASSERT_EQ(userVersion(path), former);
+        HistoryArchive upgraded;
+        const auto opened = upgraded.open(path);
+        ASSERT_EQ(opened.status, HistoryArchive::Status::Ok) << opened.error.toStdString();
+        EXPECT_TRUE(opened.movedAside.isEmpty());
+        EXPECT_EQ(userVersion(path), 3);
 
-    expectSamePages(upgraded.search({}, 100), fresh.all());
-    // A reader beside it (the search thread's connection) opens the upgraded file.
-    HistoryArchive reader;
-    ASSERT_EQ(reader.openForReading(path).status, HistoryArchive::Status::Ok);
-    const QStringList words{QStringLiteral("会議"), QStringLiteral("会"), QStringLiteral("abc"), QStringLiteral("ｶﾀ"),
-                            QStringLiteral("カタカナ"), QStringLiteral("100%"), QStringLiteral("_x_"), QStringLiteral("\"q\""),
-                            QStringLiteral("～"), QStringLiteral("\U0001F600"), QStringLiteral("同じ 番号"), QStringLiteral("本社会議")};
-    for (const QString& word : words) {
-        SCOPED_TRACE(word.toStdString());
-        expectSamePages(reader.search(HistoryQuery{.text = word}, 100), fresh.all(HistoryQuery{.text = word}));
+        expectSamePages(upgraded.search({}, 100), fresh.all());
+        // A reader beside it (the search thread's connection) opens the upgraded file.
+        HistoryArchive reader;
+        ASSERT_EQ(reader.openForReading(path).status, HistoryArchive::Status::Ok);
+        const QStringList words{QStringLiteral("会議"), QStringLiteral("会"), QStringLiteral("abc"), QStringLiteral("ｶﾀ"),
+                                QStringLiteral("カタカナ"), QStringLiteral("100%"), QStringLiteral("_x_"), QStringLiteral("\"q\""),
+                                QStringLiteral("～"), QStringLiteral("\U0001F600"), QStringLiteral("同じ 番号"), QStringLiteral("本社会議"),
+                                QStringLiteral("議室"), QStringLiteral("じ分の"), QStringLiteral("ジ")};
+        for (const QString& word : words) {
+            SCOPED_TRACE(word.toStdString());
+            expectSamePages(reader.search(HistoryQuery{.text = word}, 100), fresh.all(HistoryQuery{.text = word}));
+        }
+        EXPECT_EQ(reader.search(HistoryQuery{.text = QStringLiteral("会議")}, 100).size(), 2u);
+        EXPECT_EQ(reader.search(HistoryQuery{.text = QStringLiteral("じ分の")}, 100).size(), 1u);
+        EXPECT_EQ(upgraded.lastPruned(), QDate(2026, 12, 1));
+
+        // The cards' pages are known again by their keys: the last reading of each card once more adds
+        // and changes nothing; a page that left card a comes back to it.
+        const std::vector<FormerReading> readings = formerReadings();
+        EXPECT_EQ(upgraded.recordReading(readings[1].folder, readings[1].messages, 1'796'001'000).added, 0);
+        EXPECT_EQ(upgraded.recordReading(readings[2].folder, readings[2].messages, 1'796'001'000).added, 0);
+        const auto back = upgraded.recordReading(readings[0].folder, readings[0].messages, 1'796'001'100);
+        EXPECT_EQ(back.added, 0);
+        EXPECT_EQ(back.changed, 2); // page 5 on the card again, page 1 unread again
+        EXPECT_EQ(upgraded.count(HistoryQuery{.state = HistoryQuery::State::Gone}), 1); // the old card file's page
     }
-    EXPECT_EQ(reader.search(HistoryQuery{.text = QStringLiteral("会議")}, 100).size(), 2u);
-    EXPECT_EQ(upgraded.lastPruned(), QDate(2026, 12, 1));
-
-    // The cards' pages are known again by their keys: the last reading of each card once more adds
-    // and changes nothing; a page that left card a comes back to it.
-    const std::vector<FormerReading> readings = formerReadings();
-    EXPECT_EQ(upgraded.recordReading(readings[1].folder, readings[1].messages, 1'796'001'000).added, 0);
-    EXPECT_EQ(upgraded.recordReading(readings[2].folder, readings[2].messages, 1'796'001'000).added, 0);
-    const auto back = upgraded.recordReading(readings[0].folder, readings[0].messages, 1'796'001'100);
-    EXPECT_EQ(back.added, 0);
-    EXPECT_EQ(back.changed, 2); // page 5 on the card again, page 1 unread again
-    EXPECT_EQ(upgraded.count(HistoryQuery{.state = HistoryQuery::State::Gone}), 1); // the old card file's page
 }
 
 // An upgrade that cannot be done leaves the former file as it was, and the archive closed: nothing
