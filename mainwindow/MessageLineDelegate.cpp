@@ -1,6 +1,7 @@
 #include "mainwindow/MessageLineDelegate.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QPainter>
 #include <QStyle>
 #include <QTextLayout>
@@ -15,6 +16,21 @@ constexpr qsizetype kNumberWidth = 3;
 
 bool isNumberCharacter(QChar c) {
     return c == u' ' || (c >= u'0' && c <= u'9');
+}
+
+// Whether a glyph's coverage picture has no pixel: in one byte a pixel (coverage, or a colour
+// table's index, whose 0 is no coverage), or in four (no coverage is all of them 0).
+bool isBlankPicture(const QImage& picture) {
+    const bool byteWide = picture.format() == QImage::Format_Alpha8 || picture.format() == QImage::Format_Grayscale8 ||
+                          picture.format() == QImage::Format_Indexed8;
+    const QImage wide = byteWide ? picture : picture.convertToFormat(QImage::Format_ARGB32);
+    const int bytes = byteWide ? wide.width() : wide.width() * 4;
+    for (int y = 0; y < wide.height(); ++y) {
+        const uchar* row = wide.constScanLine(y);
+        if (!std::all_of(row, row + bytes, [](uchar c) { return c == 0; }))
+            return false;
+    }
+    return true;
 }
 
 // The blank and the ten digits: every character a number column can hold.
@@ -44,7 +60,44 @@ void MessageLineDelegate::resetFor(const QFont& font) const {
         numberGlyphs_.clear();
         numberAdvance_ = 0;
         numberFontChecked_ = false;
+        inkFont_ = QRawFont();
+        blankGlyphs_.clear();
     }
+}
+
+QList<QGlyphRun> MessageLineDelegate::inkedOnly(const QList<QGlyphRun>& runs) const {
+    QList<QGlyphRun> inked;
+    for (const QGlyphRun& run : runs) {
+        const QRawFont raw = run.rawFont();
+        if (!inkFont_.isValid())
+            inkFont_ = raw;
+        if (!(raw == inkFont_)) {
+            inked.append(run);
+            continue;
+        }
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        QList<quint32> keptGlyphs;
+        QList<QPointF> keptPositions;
+        for (qsizetype i = 0; i < glyphs.size(); ++i) {
+            auto blank = blankGlyphs_.find(glyphs[i]);
+            if (blank == blankGlyphs_.end()) {
+                // Blank: its picture in the font has no pixel that is not clear.
+                blank = blankGlyphs_.insert(glyphs[i], isBlankPicture(raw.alphaMapForGlyph(glyphs[i])));
+            }
+            if (!*blank) {
+                keptGlyphs.append(glyphs[i]);
+                keptPositions.append(positions[i]);
+            }
+        }
+        if (keptGlyphs.isEmpty())
+            continue;
+        QGlyphRun kept = run;
+        kept.setGlyphIndexes(keptGlyphs);
+        kept.setPositions(keptPositions);
+        inked.append(kept);
+    }
+    return inked;
 }
 
 MessageLineDelegate::Laid MessageLineDelegate::layOut(const QString& text, const QFont& font,
@@ -103,16 +156,16 @@ MessageLineDelegate::Laid MessageLineDelegate::layOut(const QString& text, const
             if (numbered) {
                 for (qsizetype i = 0; i < kNumberWidth; ++i)
                     numberGlyphs_.insert(digits[i].unicode(), glyphs[i]);
-                laid.before = layout.glyphRuns(0, static_cast<int>(column));
+                laid.before = inkedOnly(layout.glyphRuns(0, static_cast<int>(column)));
                 laid.number = run;
-                laid.after = after;
+                laid.after = inkedOnly(after);
                 laid.digits = digits.toString();
                 laid.numbered = true;
                 return laid;
             }
         }
     }
-    laid.before = layout.glyphRuns();
+    laid.before = inkedOnly(layout.glyphRuns());
     laid.digits = column >= 0 ? text.mid(column, kNumberWidth) : QString();
     return laid;
 }

@@ -53,6 +53,9 @@ private:
     // number columns (the line is then laid out whole).
     bool putNumber(Laid& laid, QStringView digits) const;
     void resetFor(const QFont& font) const;
+    // The runs without their glyphs that draw nothing (blanks): a line of the list is mostly blank
+    // padding, and each glyph drawn costs a look-up in the glyph cache even when it has no pixels.
+    QList<QGlyphRun> inkedOnly(const QList<QGlyphRun>& runs) const;
 
     // More lines than a full card shows twice over are never kept: the cache starts afresh.
     static constexpr qsizetype kMostKept = 1024;
@@ -64,6 +67,10 @@ private:
     mutable QHash<char16_t, quint32> numberGlyphs_;
     mutable qreal numberAdvance_ = 0;
     mutable bool numberFontChecked_ = false;
+    // Which glyphs of the font of the first run met have no pixels (runs in other fonts are drawn
+    // whole).
+    mutable QRawFont inkFont_;
+    mutable QHash<quint32, bool> blankGlyphs_;
     mutable int wholeLayouts_ = 0;
     mutable QSize rowSize_;
     mutable QFont rowFont_;
