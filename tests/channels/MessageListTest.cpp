@@ -63,6 +63,9 @@ TEST(ListLineFormat, MarkersNumbersDatesAndTimes) {
         {0x40, 30, 12, 20, 0, 0, u"", 100, u"〆100  26/12/20   0:00  "},
         {0xC0, 4, 1, 1, 23, 59, u"会議", 7, u"〆  7  00/01/01  23:59  "},
         {0x01, 3, 12, 31, 18, 7, u"ｱｲｳ", 42, u"♪ 42  99/12/31  18:07  "},
+        // A damaged slot's bytes keep the columns' widths; a number past three digits takes its room.
+        {0x80, 255, 255, 255, 255, 255, u"X", 1234, u"  1234  51/55/55 255:55  "},
+        {0x7F, 4, 0, 0, 0, 0, u"\u3000", 0, u"♪  0  00/00/00   0:00  "},
     };
     for (const auto& c : cases) {
         MessageRecord r;
