@@ -5,6 +5,7 @@
 #include "app/NewMessageCheck.h"
 #include "app/frmInform.h"
 #include "cardsim/SimCard.h"
+#include "history/History.h"
 #include "mail/MailForwarder.h"
 #include "mail/MailSettings.h"
 #include "mail/MailSocketModule.h"
@@ -25,15 +26,16 @@
 
 // A full card on drive D, a quarter of its messages unread, and the main window started over it with
 // the system's clock, so that the card's pauses are real, and with the pieces the program's check
-// runs: the mail forwarding with its ledger and outbox in a data folder of the run, the system's
-// sound and the announcement dialog made once the window has painted, all wired as the program wires
-// them.
+// runs: the mail forwarding with its ledger and outbox in a data folder of the run, the history that
+// records every reading on its own thread, the system's sound and the announcement dialog made once
+// the window has painted, all wired as the program wires them.
 struct CheckStation final : MainWindowStation<SystemClock> {
     NoticeRecorder notices;
     MailForwarder forwarding{MailSettings{settings.Server, settings.MailAddress, settings.Signature,
                                           settings.MailRetryHours, settings.MailPort, settings.MailSecurity,
                                           settings.MailUser},
                              notices, clock, QString(), dir.filePath(QStringLiteral("data/outbox"))};
+    History history{dir.filePath(QStringLiteral("history.sqlite")), notices};
     SystemSound sound;
     std::unique_ptr<frmInform> inform;
     std::unique_ptr<NewMessageCheck> check;
@@ -65,7 +67,13 @@ struct CheckStation final : MainWindowStation<SystemClock> {
                 },
                 [this] { window->showDateAndTime(); }});
         QObject::connect(lifecycle.get(), &ProgramLifecycle::cardFirstRead, check.get(), &NewMessageCheck::rememberCard);
+        // Every reading recorded in the history, which opens once the window has painted.
+        store.setReadingObserver([this](const QString& cardFolder) {
+            history.recordReading(cardFolder, store.MessageTable, store.MessageCount, clock.now().date(),
+                                  settings.HistoryDays);
+        });
         start();
+        history.open();
         // As the application does: the dialog made and polished from the event loop once the window
         // has painted, not at the first arrival.
         QTimer::singleShot(0, window.get(), [this] { prepareInform(); });

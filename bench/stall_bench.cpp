@@ -5,7 +5,8 @@
 // 2 ms; every gap between two ticks from the moment the operation is asked for until it has ended
 // (for the check: until the dialog is up) is kept, over 30 operations each, and the benchmark
 // reports their 99th percentile and the longest, the tail a user meets. The goal: no stall longer
-// than one frame, 16 ms. Run it under X (bench/stall_bench.sh does, on an Xvfb of its own); with
+// than one frame, 16 ms. Beside them, own_max_ms: the longest stretch of the window thread's own
+// processor time across one gap, the part of a stall that is the program's work. Run it under X (bench/stall_bench.sh does, on an Xvfb of its own); with
 // no display it runs offscreen, which leaves out the X server's part of drawing.
 #include "BenchmarkMain.h"
 #include "CheckStation.h"
@@ -30,6 +31,7 @@ void measure(benchmark::State& state, const std::function<void(CheckStation&)>& 
     CheckStation& s = station();
     PingMeter meter;
     std::vector<double> gaps;
+    std::vector<double> own; // the window thread's own processor time across each gap
     for (auto _ : state) {
         state.PauseTiming();
         if (prepare)
@@ -41,11 +43,16 @@ void measure(benchmark::State& state, const std::function<void(CheckStation&)>& 
         settle(s.queue);
         meter.stop();
         gaps.insert(gaps.end(), meter.gaps().begin(), meter.gaps().end());
+        for (const PingMeter::Gap& g : meter.accounts())
+            own.push_back(g.cpuMs);
     }
     state.counters["p99_ms"] = PingMeter::quantile(gaps, 0.99);
     state.counters["max_ms"] = PingMeter::quantile(gaps, 1.0);
     state.counters["over_16ms"] = static_cast<double>(PingMeter::longerThan(gaps, 16.0));
     state.counters["pings"] = static_cast<double>(gaps.size());
+    // Beside the stalls, not in their place: the longest the window thread itself was busy across
+    // one gap (the rest of a gap it waited for a core or slept).
+    state.counters["own_max_ms"] = PingMeter::quantile(own, 1.0);
 }
 
 void BM_StallMarkRead(benchmark::State& state) {

@@ -2,14 +2,18 @@
 # The window thread's stalls under X: stall_bench (a mark-read, a protect, a deletion and a check that
 # finds a page, 30 each, their 99th percentile and longest stall) and check_load_bench (a page every
 # 5 s and a check after it for SECONDS seconds, 600 by default, with a spinning process on every
-# core: the window thread's processor time per check and the stalls of the whole run), both on an
-# Xvfb of their own, whose display number the server chooses (-displayfd), so that runs on a shared
-# machine do not meet.
-#   bench/stall_bench.sh [BUILD_DIR] [SECONDS]      (BUILD_DIR defaults to build/release)
+# core: the window thread's processor time per check, the stalls of the whole run and where the time
+# of each long one went), both on an Xvfb of their own, whose display number the server chooses
+# (-displayfd), so that runs on a shared machine do not meet.
+# check_load_bench runs twice: first with the spinning processes in the benchmark's own session (its
+# scheduling group, the harder case and the one measured before), then for APART_SECONDS (120 by
+# default, 0 leaves it out) with them in a session of their own, as a load started elsewhere.
+#   bench/stall_bench.sh [BUILD_DIR] [SECONDS] [APART_SECONDS]      (BUILD_DIR defaults to build/release)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build/release}"
 seconds="${2:-600}"
+apart="${3:-120}"
 for b in stall_bench check_load_bench; do
     [ -x "$build/bench/$b" ] || { echo "no $build/bench/$b: build with VORLIX_BENCH=ON" >&2; exit 1; }
 done
@@ -21,4 +25,11 @@ source "$root/bench/xvfb.sh"
 x_session "$work"
 
 "$build/bench/stall_bench" --benchmark_counters_tabular=true
+echo
+echo "== check_load_bench, $seconds s, the spinning processes in the benchmark's session"
 "$build/bench/check_load_bench" --seconds "$seconds"
+if [ "$apart" -gt 0 ]; then
+    echo
+    echo "== check_load_bench, $apart s, the spinning processes in a session of their own"
+    "$build/bench/check_load_bench" --seconds "$apart" --hog-apart
+fi
