@@ -32,6 +32,30 @@ void firstPage(benchmark::State& state, const QString& term) {
     state.counters["found"] = static_cast<double>(found);
 }
 
+// The scan of every page that the search falls back to for a word of one or two characters in too
+// many terms, here for a word no page holds: as the searches' connection reads the file (memory
+// mapped), with a word whose code page 932 bytes are looked for before a text is folded (a kanji)
+// and with one whose are not (a katakana, which the card can hold in either width).
+void scanWord(benchmark::State& state, const char* word) {
+    archive();
+    sqlite3* db = nullptr;
+    sqlite3_open(QFile::encodeName(archivePath()).constData(), &db);
+    HistoryArchive::addFunctions(db);
+    sqlite3_exec(db, "PRAGMA mmap_size = 4294967296", nullptr, nullptr, nullptr);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, "SELECT count(*) FROM pages WHERE vx_contains(text, ?1)", -1, &s, nullptr);
+    sqlite3_bind_text(s, 1, word, -1, SQLITE_STATIC);
+    qint64 n = 0;
+    for (auto _ : state) {
+        sqlite3_step(s);
+        n = sqlite3_column_int64(s, 0);
+        sqlite3_reset(s);
+    }
+    state.counters["found"] = static_cast<double>(n);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+}
+
 void sizes(benchmark::State& state) {
     HistoryArchive& a = archive();
     {
@@ -148,6 +172,8 @@ BENCHMARK_CAPTURE(firstPage, word2_none, QStringLiteral("鰻丼"))->Unit(benchma
 BENCHMARK_CAPTURE(firstPage, word1_index, QStringLiteral("様"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(firstPage, word2_index, QStringLiteral("99"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(firstPage, word2_and_word3, QStringLiteral("東京 会議室"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(scanWord, kanji_none, "鰻")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(scanWord, kana_none, "ヴ")->Unit(benchmark::kMillisecond);
 BENCHMARK(recordReading)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(sizes)->Iterations(1);
 

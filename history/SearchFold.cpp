@@ -63,6 +63,28 @@ const FoldTable& table() {
     return t;
 }
 
+// Of each folded character of the basic plane, the one character that folds to it: kNone when none
+// does, kMany when more than one does or when it is what a half-width kana and its sound mark fold
+// to together.
+constexpr char16_t kNone = 0;
+constexpr char16_t kMany = 0xFFFF;
+struct Preimages {
+    std::array<char16_t, 0x10000> of{};
+
+    Preimages() {
+        const FoldTable& t = table();
+        for (char32_t u = 1; u < 0x10000; ++u) {
+            char16_t& p = of[t.single[u]];
+            p = p == kNone ? static_cast<char16_t>(u) : kMany;
+        }
+        of[t.single[0]] = kMany; // U+0000 folds too (to a blank)
+        for (size_t k = 0; k < t.voiced.size(); ++k)
+            for (const char16_t merged : {t.voiced[k], t.semiVoiced[k]})
+                if (merged != 0)
+                    of[merged] = kMany;
+    }
+};
+
 bool isBlank(QChar c) { return c == u' ' || c == u'\u3000'; }
 
 bool containsAll(std::u16string_view folded, const QStringList& foldedWords) {
@@ -74,6 +96,24 @@ bool containsAll(std::u16string_view folded, const QStringList& foldedWords) {
 }
 
 } // namespace
+
+QByteArray cp932Needle(QStringView foldedWord) {
+    static const Preimages preimages;
+    QString source;
+    source.reserve(foldedWord.size());
+    for (const QChar c : foldedWord) {
+        if (c.isSurrogate())
+            return {}; // beyond the basic plane: no character of code page 932
+        const char16_t p = preimages.of[c.unicode()];
+        if (p == kNone || p == kMany)
+            return {};
+        source.append(QChar(p));
+    }
+    cp932::Encoded encoded = cp932::encode(source);
+    if (!encoded.complete)
+        return {};
+    return std::move(encoded.bytes);
+}
 
 QString fold(QStringView text) {
     QString out;

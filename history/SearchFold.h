@@ -28,4 +28,12 @@ bool containsAllUtf8(const char* text, qsizetype bytes, const QStringList& folde
 // The same for a text in code page 932.
 bool containsAllCp932(const char* text, qsizetype bytes, const QStringList& foldedWords);
 
+// The code page 932 bytes that a text in that code page holds wherever its folded form holds the
+// folded word: of each character of the word the one character that folds to it, encoded. Empty
+// where a character of the word folds from more than one (a letter of either case or width, a kana
+// of either width, a blank) or from one that code page does not hold: only the full check can tell
+// then. A text without these bytes does not hold the word, which the scan of the texts learns
+// without decoding and folding the text.
+QByteArray cp932Needle(QStringView foldedWord);
+
 } // namespace searchfold

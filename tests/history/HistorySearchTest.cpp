@@ -1,6 +1,7 @@
 #include "HistoryFixtures.h"
 
 #include "history/SearchFold.h"
+#include "text/Cp932.h"
 
 namespace {
 
@@ -113,6 +114,30 @@ TEST(HistorySearch, EveryPieceOfAWordIsFoundWhereverItLies) {
     EXPECT_EQ(f.texts(HistoryQuery{.text = QStringLiteral("うか")}), QStringList{});
     EXPECT_EQ(f.texts(HistoryQuery{.text = QStringLiteral("駅前広")}), (QStringList{texts[3], texts[4]}));
     EXPECT_EQ(f.texts(HistoryQuery{.text = QStringLiteral("京駅前")}), (QStringList{texts[3]}));
+}
+
+// The bytes the scan looks for before it folds a text are in every text that holds the word: for
+// each piece of each folded text, whatever width, case, sound marks or dashes it was written with.
+TEST(HistorySearch, TheBytesAWordNeedsAreInEveryTextThatHoldsIt) {
+    const QStringList texts{
+        QStringLiteral("会議は本社で"), QStringLiteral("ｶﾞｽ点検 ヴｧ ｳﾞｧｲｵﾘﾝ"), QStringLiteral("ＡＢＣ abc Abc"),
+        QStringLiteral("波～ダッシュ〜−—‖"), QStringLiteral("１００％の ﾃﾞﾝﾜ がぎぐ"), QStringLiteral("￠￡￢ ¢£¬"),
+    };
+    for (const QString& text : texts) {
+        const QByteArray bytes = cp932::encode(text).bytes;
+        const QString folded = searchfold::fold(text);
+        for (qsizetype from = 0; from < folded.size(); ++from)
+            for (qsizetype length = 1; from + length <= folded.size(); ++length) {
+                const QString word = folded.mid(from, length);
+                if (word.contains(u' '))
+                    continue;
+                const QByteArray needle = searchfold::cp932Needle(word);
+                EXPECT_TRUE(needle.isEmpty() || bytes.contains(needle)) << text.toStdString() << " / " << word.toStdString();
+            }
+    }
+    EXPECT_EQ(searchfold::cp932Needle(u"会議は"), cp932::encode(u"会議は").bytes);
+    for (const char16_t* word : {u"abc", u"カ", u"ガ", u"~", u"100", u"ヴ", u"ー"})
+        EXPECT_TRUE(searchfold::cp932Needle(word).isEmpty()) << QString::fromUtf16(word).toStdString();
 }
 
 TEST(HistorySearch, DateRangeCallTypeAndStateCombine) {
