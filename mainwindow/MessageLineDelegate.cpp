@@ -2,12 +2,15 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QStyle>
 #include <QTextLayout>
 #include <QtMath>
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 #include <limits>
 
 namespace {
@@ -54,12 +57,15 @@ qsizetype MessageLineDelegate::numberColumnOf(const QString& text) {
 
 void MessageLineDelegate::resetFor(const QFont& font) const {
     layouts_.clear();
+    pictures_ = 0;
     if (font != layoutFont_) {
         layoutFont_ = font;
         numberFont_ = QRawFont();
         numberGlyphs_.clear();
         numberAdvance_ = 0;
         numberFontChecked_ = false;
+        numberInkLeft_ = 0;
+        numberInkRight_ = 0;
         inkFont_ = QRawFont();
         blankGlyphs_.clear();
     }
@@ -141,6 +147,13 @@ MessageLineDelegate::Laid MessageLineDelegate::layOut(const QString& text, const
                     std::all_of(advances.begin(), advances.end(), [&](qreal a) { return a == advances[0]; })) {
                     numberFont_ = raw;
                     numberAdvance_ = advances[0];
+                    for (const quint32 g : raw.glyphIndexesForString(numberCharacters())) {
+                        const QRectF ink = raw.boundingRect(g);
+                        if (ink.isEmpty())
+                            continue;
+                        numberInkLeft_ = std::min(numberInkLeft_, ink.left());
+                        numberInkRight_ = std::max(numberInkRight_, ink.right());
+                    }
                 }
             }
             const QList<QGlyphRun> after =
@@ -161,6 +174,15 @@ MessageLineDelegate::Laid MessageLineDelegate::layOut(const QString& text, const
                 laid.after = inkedOnly(after);
                 laid.digits = digits.toString();
                 laid.numbered = true;
+                // A pixel of margin each side of the ink boxes, for smoothing and hinting.
+                const qreal numberRight = positions[0].x() + numberAdvance_ * (kNumberWidth - 1) + numberInkRight_ + 1;
+                laid.numberApart = true;
+                if (!laid.after.isEmpty()) {
+                    const QGlyphRun& next = laid.after.front();
+                    const qreal nextLeft = next.positions().front().x() +
+                                           next.rawFont().boundingRect(next.glyphIndexes().front()).left() - 1;
+                    laid.numberApart = std::floor(nextLeft) > std::ceil(numberRight);
+                }
                 return laid;
             }
         }
@@ -183,7 +205,7 @@ bool MessageLineDelegate::putNumber(Laid& laid, QStringView digits) const {
     return true;
 }
 
-const MessageLineDelegate::Laid& MessageLineDelegate::laidOut(const QString& text, const QFont& font) const {
+MessageLineDelegate::Laid& MessageLineDelegate::laidOut(const QString& text, const QFont& font) const {
     if (font != layoutFont_ || layouts_.size() >= kMostKept)
         resetFor(font);
     const qsizetype column = numberColumnOf(text);
@@ -223,6 +245,79 @@ const MessageLineDelegate::Laid& MessageLineDelegate::laidOut(const QString& tex
     return *it;
 }
 
+void MessageLineDelegate::dropOldestPictures() const {
+    // The quarter drawn longest ago goes.
+    std::vector<quint64> drawn;
+    for (const Laid& kept : std::as_const(layouts_))
+        if (!kept.picture.isNull())
+            drawn.push_back(kept.pictureDrawn);
+    if (drawn.empty())
+        return;
+    const auto cut = drawn.begin() + static_cast<std::ptrdiff_t>(drawn.size() / 4);
+    std::nth_element(drawn.begin(), cut, drawn.end());
+    for (Laid& kept : layouts_)
+        if (!kept.picture.isNull() && kept.pictureDrawn <= *cut) {
+            kept.picture = QImage();
+            --pictures_;
+        }
+}
+
+bool MessageLineDelegate::drawPicture(QPainter* painter, const QRect& row, QPoint text, Laid& laid) const {
+    if (laid.numbered && !laid.numberApart)
+        return false;
+    // The row must be plain 32-bit pixels of an image the painter reaches by a whole-pixel shift.
+    QPaintEngine* engine = painter->paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice() ||
+        engine->paintDevice()->devType() != QInternal::Image)
+        return false;
+    const QImage& device = *static_cast<QImage*>(engine->paintDevice());
+    const QTransform shift = painter->deviceTransform();
+    if (shift.type() > QTransform::TxTranslate || shift.dx() != std::floor(shift.dx()) ||
+        shift.dy() != std::floor(shift.dy()) || device.devicePixelRatio() != 1 || device.depth() != 32 ||
+        painter->compositionMode() != QPainter::CompositionMode_SourceOver || painter->opacity() != 1)
+        return false;
+    const QRect onDevice = row.translated(int(shift.dx()), int(shift.dy()));
+    if (onDevice.isEmpty() || !device.rect().contains(onDevice))
+        return false;
+    // The row's ground as it is now: one colour, or the glyphs are drawn.
+    const QRgb ground = reinterpret_cast<const QRgb*>(device.constScanLine(onDevice.top()))[onDevice.left()];
+    for (int y = onDevice.top(); y <= onDevice.bottom(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(device.constScanLine(y)) + onDevice.left();
+        if (!std::all_of(line, line + onDevice.width(), [ground](QRgb c) { return c == ground; }))
+            return false;
+    }
+    const QRgb pen = painter->pen().color().rgba();
+    const QPoint place = text - row.topLeft();
+    if (laid.picture.isNull() || laid.picture.size() != row.size() || laid.picture.format() != device.format() ||
+        laid.pictureGround != ground || laid.picturePen != pen || laid.pictureText != place) {
+        if (laid.picture.isNull() && ++pictures_ > kMostPictures)
+            dropOldestPictures();
+        // The glyphs drawn over the ground as the painter would draw them on the row itself.
+        laid.picture = QImage(row.size(), device.format());
+        laid.picture.fill(ground);
+        QPainter p(&laid.picture);
+        p.setRenderHints(painter->renderHints());
+        p.setPen(painter->pen());
+        for (const QGlyphRun& run : laid.before)
+            p.drawGlyphRun(place, run);
+        for (const QGlyphRun& run : laid.after)
+            p.drawGlyphRun(place, run);
+        p.end();
+        laid.pictureGround = ground;
+        laid.picturePen = pen;
+        laid.pictureText = place;
+    } else {
+        ++picturesCopied_;
+    }
+    laid.pictureDrawn = ++draws_;
+    painter->setCompositionMode(QPainter::CompositionMode_Source);
+    painter->drawImage(row.topLeft(), laid.picture);
+    painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (laid.numbered)
+        painter->drawGlyphRun(text, laid.number);
+    return true;
+}
+
 QSize MessageLineDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     // The style's measure of one line, taken once per font: every line is one line of the same font.
     if (!rowSize_.isValid() || option.font != rowFont_) {
@@ -245,18 +340,20 @@ void MessageLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
     painter->setFont(option.font);
     painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
-    const Laid& text = laidOut(index.data(Qt::DisplayRole).toString(), option.font);
+    Laid& text = laidOut(index.data(Qt::DisplayRole).toString(), option.font);
     // Placed as the style places an item's text: its margin at the left, centred in the row.
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
     const int top = option.rect.top() + (option.rect.height() - qRound(text.height)) / 2;
     painter->setClipRect(option.rect);
-    const QPointF at(option.rect.left() + margin, top);
-    for (const QGlyphRun& run : text.before)
-        painter->drawGlyphRun(at, run);
-    if (text.numbered) {
-        painter->drawGlyphRun(at, text.number);
-        for (const QGlyphRun& run : text.after)
+    const QPoint at(option.rect.left() + margin, top);
+    if (!drawPicture(painter, option.rect, at, text)) {
+        for (const QGlyphRun& run : text.before)
             painter->drawGlyphRun(at, run);
+        if (text.numbered) {
+            painter->drawGlyphRun(at, text.number);
+            for (const QGlyphRun& run : text.after)
+                painter->drawGlyphRun(at, run);
+        }
     }
     painter->restore();
 }

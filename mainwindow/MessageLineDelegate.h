@@ -32,6 +32,8 @@ public:
 
     // How many lines were laid out whole since the delegate was made (each kept line costs one).
     int wholeLayouts() const { return wholeLayouts_; }
+    // How many rows were drawn by copying a kept picture.
+    int picturesCopied() const { return picturesCopied_; }
 
     // Where a line's number column starts: after the marker, which is either two blanks or one
     // character; -1 when the three characters there are not blanks and digits followed by a blank.
@@ -45,9 +47,23 @@ private:
         QString digits;          // the number column's characters `number` now holds
         qreal height = 0;        // the laid-out line's height
         bool numbered = false;   // the number can be put in (see the class comment)
+        // No pixel the number's glyphs can touch is touched by the glyphs after it: the line's
+        // picture without the number, with the number drawn over it, is the line drawn in order.
+        bool numberApart = false;
+        // The line drawn once (without the number) over a row of one colour, kept to be copied:
+        // valid for that row size and ground, that pen, that place of the text and that format.
+        QImage picture;
+        QRgb pictureGround = 0;
+        QRgb picturePen = 0;
+        QPoint pictureText;
+        quint64 pictureDrawn = 0; // when the picture was last drawn
     };
 
-    const Laid& laidOut(const QString& text, const QFont& font) const;
+    Laid& laidOut(const QString& text, const QFont& font) const;
+    // Draws the line's kept picture (made first when it has none for this row) and the number over
+    // it; false where the row is not one colour of a plain image in device pixels, where the
+    // picture cannot be told apart from drawing the glyphs: the caller then draws the glyphs.
+    bool drawPicture(QPainter* painter, const QRect& row, QPoint text, Laid& laid) const;
     Laid layOut(const QString& text, const QFont& font, qsizetype column) const;
     // Puts `digits` into `laid`'s number column; false when a digit was not seen in the font's
     // number columns (the line is then laid out whole).
@@ -72,6 +88,16 @@ private:
     mutable QRawFont inkFont_;
     mutable QHash<quint32, bool> blankGlyphs_;
     mutable int wholeLayouts_ = 0;
+    // Pictures are kept for the rows drawn last only (each is a row of the list in pixels): past
+    // this many, the quarter drawn longest ago goes. More than a tall window's rows.
+    static constexpr int kMostPictures = 128;
+    void dropOldestPictures() const;
+    mutable int pictures_ = 0;
+    mutable quint64 draws_ = 0;
+    mutable int picturesCopied_ = 0;
+    // The extent of the ink of the blank and the digits about their origin, in the number font.
+    mutable qreal numberInkLeft_ = 0;
+    mutable qreal numberInkRight_ = 0;
     mutable QSize rowSize_;
     mutable QFont rowFont_;
 };

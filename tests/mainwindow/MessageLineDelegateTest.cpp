@@ -177,20 +177,29 @@ TEST(MessageLinePainting, KeptGlyphsDrawWhatTheWholeLineLaidOutDraws) {
             card.erase(card.begin());
             card.push_back(messages(1, 100 + page)[0]);
             const int before = lists.delegate->wholeLayouts();
+            const int copiedBefore = lists.delegate->picturesCopied();
             lists.show(linesOf(card), page == 2 ? 40 : 100);
             lists.expectSamePixels("renumbered");
             const int laidOut = lists.delegate->wholeLayouts() - before;
-            if (c.numbersPutIn)
+            const int copied = lists.delegate->picturesCopied() - copiedBefore;
+            if (c.numbersPutIn) {
                 // The new line, the four rewritten in place and the four rewritten at the last fill
                 // (whose plain rest the list has not drawn yet), nothing else.
                 EXPECT_LE(laidOut, 9);
-            else
+                // The rest of the rows copied from their pictures, the number drawn over them
+                // (those whose ground changed with the selection drawn afresh).
+                EXPECT_GE(copied, 101 - 9 - 2);
+            } else {
                 EXPECT_GE(laidOut, 90);
+                EXPECT_LE(copied, 101 - 90);
+            }
         }
-        // Painted again unchanged: nothing is laid out.
+        // Painted again unchanged: nothing is laid out, every row is copied.
         const int before = lists.delegate->wholeLayouts();
+        const int copiedBefore = lists.delegate->picturesCopied();
         lists.expectSamePixels("again");
         EXPECT_EQ(lists.delegate->wholeLayouts(), before);
+        EXPECT_EQ(lists.delegate->picturesCopied() - copiedBefore, 101);
     }
 }
 
