@@ -89,7 +89,9 @@ QList<QGlyphRun> MessageLineDelegate::inkedOnly(const QList<QGlyphRun>& runs) co
             auto blank = blankGlyphs_.find(glyphs[i]);
             if (blank == blankGlyphs_.end()) {
                 // Blank: its picture in the font has no pixel that is not clear.
-                blank = blankGlyphs_.insert(glyphs[i], isBlankPicture(raw.alphaMapForGlyph(glyphs[i])));
+                // A glyph with an ink box is drawn; one without is looked at in its picture.
+                blank = blankGlyphs_.insert(glyphs[i], raw.boundingRect(glyphs[i]).isEmpty() &&
+                                                           isBlankPicture(raw.alphaMapForGlyph(glyphs[i])));
             }
             if (!*blank) {
                 keptGlyphs.append(glyphs[i]);
@@ -288,6 +290,12 @@ bool MessageLineDelegate::drawPicture(QPainter* painter, const QRect& row, QPoin
     }
     const QRgb pen = painter->pen().color().rgba();
     const QPoint place = text - row.topLeft();
+    // A line's first drawing draws its glyphs (most lines of a long list are drawn once, at the
+    // start); its next one makes the picture.
+    if (!laid.drawnBefore) {
+        laid.drawnBefore = true;
+        return false;
+    }
     if (laid.picture.isNull() || laid.picture.size() != row.size() || laid.picture.format() != device.format() ||
         laid.pictureGround != ground || laid.picturePen != pen || laid.pictureText != place) {
         if (laid.picture.isNull() && ++pictures_ > kMostPictures)

@@ -57,6 +57,7 @@ private:
         QRgb picturePen = 0;
         QPoint pictureText;
         quint64 pictureDrawn = 0; // when the picture was last drawn
+        bool drawnBefore = false;
     };
 
     Laid& laidOut(const QString& text, const QFont& font) const;
