@@ -32,7 +32,11 @@ void PictureBox::setBorder(bool single) {
 }
 
 void PictureBox::clear() {
-    canvas_ = QPixmap((size() - QSize(2 * border_, 2 * border_)).expandedTo(QSize(1, 1)));
+    // A canvas of the right size is kept and filled: the message pane clears at every message shown,
+    // and a new pixmap each time is a fresh allocation of the whole picture to be faulted in.
+    const QSize inner = (size() - QSize(2 * border_, 2 * border_)).expandedTo(QSize(1, 1));
+    if (canvas_.isNull() || canvas_.size() != inner)
+        canvas_ = QPixmap(inner);
     canvas_.fill(back_);
     update();
 }
