@@ -55,6 +55,13 @@ CREATE INDEX pages_spilled ON pages(minute) WHERE minute IS NOT NULL;
 CREATE INDEX pages_on_card ON pages(folder) WHERE info & 1 = 0;
 CREATE VIRTUAL TABLE search USING fts5(body, content='', detail=none, columnsize=0, tokenize='vx_words');
 )sql";
+// The vocabulary of the text index's terms, looked up by the term's first, second and third
+// character on: a word of one to three characters finds the terms it lies in by ranges of these,
+// without reading the whole vocabulary.
+constexpr char kVocabularyIndexes[] = R"sql(
+CREATE INDEX trigrams_second ON trigrams(substr(term, 2));
+CREATE INDEX trigrams_third ON trigrams(substr(term, 3));
+)sql";
 constexpr char kOtherSchema[] = R"sql(
 CREATE TABLE folders(id INTEGER PRIMARY KEY, path TEXT NOT NULL UNIQUE);
 CREATE TABLE trigrams(term TEXT PRIMARY KEY) WITHOUT ROWID;
@@ -552,7 +559,8 @@ bool HistoryArchive::createSchema() {
         return false;
     const QByteArray pragmas = "PRAGMA application_id = " + QByteArray::number(kApplicationId) +
                                "; PRAGMA user_version = " + QByteArray::number(kSchemaVersion) + ";";
-    if (!exec(kPagesSchema) || !exec(kOtherSchema) || !exec(pragmas.constData()) || !exec("COMMIT")) {
+    if (!exec(kPagesSchema) || !exec(kOtherSchema) || !exec(kVocabularyIndexes) || !exec(pragmas.constData()) ||
+        !exec("COMMIT")) {
         exec("ROLLBACK");
         return false;
     }
@@ -593,7 +601,7 @@ int HistoryArchive::upgradeFormer(int version) {
         return sqlite3_errcode(db_);
     bool ok = exec("ALTER TABLE pages RENAME TO former_pages; DROP INDEX pages_spilled; DROP INDEX pages_on_card;"
                    " DROP TABLE search; DELETE FROM trigrams;") &&
-              exec(kPagesSchema);
+              exec(kPagesSchema) && exec(kVocabularyIndexes);
     sqlite3_stmt* former = nullptr;
     ok = ok && sqlite3_prepare_v2(db_, formerRows.constData(), -1, &former, nullptr) == SQLITE_OK;
     int rc = SQLITE_DONE;
@@ -948,7 +956,9 @@ std::optional<QStringList> HistoryArchive::vocabulary(int slot, const char* sql,
 }
 
 // The vocabulary holds every term the text index was ever given (pruning leaves it), so a word that
-// lies in none of its terms is in no text.
+// lies in none of its terms is in no text. Its look-ups are ranges of its indexes: from a word to
+// the word followed by two U+10FFFF (the last character there is) lie all terms, or ends of terms,
+// that begin with the word.
 std::optional<QString> HistoryArchive::indexQuery(const QStringList& words) {
     auto anyOf = [](const QStringList& terms) -> QString { return u'(' + terms.join(QStringLiteral(" OR ")) + u')'; };
     QStringList groups;
@@ -970,7 +980,7 @@ std::optional<QString> HistoryArchive::indexQuery(const QStringList& words) {
             const std::optional<QStringList> before =
                 vocabulary(24, "SELECT term FROM trigrams WHERE substr(term, 2) = ?1 LIMIT ?2", QString::fromUcs4(ucs4, 2));
             const std::optional<QStringList> after = vocabulary(
-                25, "SELECT term FROM trigrams WHERE term >= ?1 AND term <= ?1 || char(1114111) LIMIT ?2",
+                25, "SELECT term FROM trigrams WHERE term >= ?1 AND term <= ?1 || char(1114111, 1114111) LIMIT ?2",
                 QString::fromUcs4(ucs4 + 1, 2));
             if (!self || !before || !after)
                 continue; // unreadable: the check of every candidate decides
@@ -992,7 +1002,11 @@ std::optional<QString> HistoryArchive::indexQuery(const QStringList& words) {
         // A word of one or two characters: the terms it lies in. When there are too many (a common
         // word, found early by the scan) it is left to the scan; when there are none, no text holds it.
         const std::optional<QStringList> terms =
-            vocabulary(23, "SELECT term FROM trigrams WHERE instr(term, ?1) > 0 LIMIT ?2", word);
+            vocabulary(23, "SELECT term FROM trigrams WHERE term >= ?1 AND term <= ?1 || char(1114111, 1114111)"
+                           " UNION SELECT term FROM trigrams"
+                           " WHERE substr(term, 2) >= ?1 AND substr(term, 2) <= ?1 || char(1114111, 1114111)"
+                           " UNION SELECT term FROM trigrams WHERE substr(term, 3) = ?1 LIMIT ?2",
+                       word);
         if (!terms)
             continue; // unreadable: the scan decides
         if (terms->isEmpty())
