@@ -85,6 +85,7 @@ TEST(HistorySearch, EveryPieceOfAWordIsFoundWhereverItLies) {
         QStringLiteral("東京駅前広場 京駅前"),
         QStringLiteral("駅前広場で待つ"),
         QStringLiteral("ｶﾞｽ点検 ガス ＤＥＦ"),
+        QStringLiteral("前\U0001F600後 \U0001F600"), // beyond the basic plane (a typed text, kept as UTF-8)
     };
     std::vector<MessageRecord> card;
     for (int i = 0; i < texts.size(); ++i) // newest first
@@ -105,6 +106,8 @@ TEST(HistorySearch, EveryPieceOfAWordIsFoundWhereverItLies) {
         }
     }
     for (const QString& piece : pieces) {
+        if (piece.front().isLowSurrogate() || piece.back().isHighSurrogate())
+            continue; // half a character
         QStringList want;
         for (qsizetype i = 0; i < texts.size(); ++i)
             if (folded[i].contains(piece))
@@ -114,6 +117,7 @@ TEST(HistorySearch, EveryPieceOfAWordIsFoundWhereverItLies) {
     EXPECT_EQ(f.texts(HistoryQuery{.text = QStringLiteral("うか")}), QStringList{});
     EXPECT_EQ(f.texts(HistoryQuery{.text = QStringLiteral("駅前広")}), (QStringList{texts[3], texts[4]}));
     EXPECT_EQ(f.texts(HistoryQuery{.text = QStringLiteral("京駅前")}), (QStringList{texts[3]}));
+    EXPECT_EQ(f.texts(HistoryQuery{.text = QStringLiteral("前")}), (QStringList{texts[3], texts[4], texts[6]}));
 }
 
 // The bytes the scan looks for before it folds a text are in every text that holds the word: for
