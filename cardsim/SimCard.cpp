@@ -100,8 +100,12 @@ using Bytes = std::vector<unsigned char, UninitialisedAllocator<unsigned char>>;
 // The memory image, read straight into its buffer: every page and every command reads the whole
 // memory. One byte more than an image is room enough to tell a longer file, which is no image, and
 // nothing of such a file is read past it. Only a regular file is read (a link to one is followed).
+// The buffer of this thread's last image, kept for its next reading: every page reads one.
+thread_local Bytes spareImageBuffer;
+
 std::optional<Bytes> readWholeFile(const fs::path& file) {
-    Bytes bytes(kImageSize + 1);
+    Bytes bytes = std::move(spareImageBuffer);
+    bytes.resize(kImageSize + 1);
     const regularfile::Outcome read = regularfile::readInto(
         systemPath(file), reinterpret_cast<char*>(bytes.data()), bytes.size(), regularfile::Links::Follow);
     if (!read.ok())
@@ -263,6 +267,12 @@ private:
 class Image final {
 public:
     Image() : bytes_(kImageSize, 0) { setNextNumber(1); } // an empty card
+    ~Image() {
+        if (bytes_.capacity() > spareImageBuffer.capacity())
+            spareImageBuffer = std::move(bytes_);
+    }
+    Image(Image&&) = default;
+    Image& operator=(Image&&) = default;
 
     // Takes a file's bytes; nothing when they are not a well-formed memory image.
     static std::optional<Image> fromBytes(Bytes bytes) {
