@@ -1,6 +1,6 @@
 #include "text/Cp932.h"
 
-#include "text/Cp932Table.h"
+#include "text/Cp932Decode.h"
 
 #include <array>
 #include <memory>
@@ -9,8 +9,12 @@
 namespace cp932 {
 namespace {
 
-constexpr char16_t kDefaultChar = u'\u30FB';
-constexpr char16_t kNone = 0xFFFF; // no character at this code
+using detail::kDefaultChar;
+using detail::kNone;
+using detail::leadByte;
+using detail::pairOf;
+using detail::singleOf;
+using detail::trailByte;
 
 // The characters that the JIS X 0208 table of EUC-JP and ISO-2022-JP, and the input methods of
 // systems other than Windows, give for JIS characters that Windows reads as other code points: the
@@ -30,31 +34,6 @@ constexpr JisVariant kJisVariants[] = {
     {u'\u00A3', 0x8192}, // POUND SIGN; U+FFE1
     {u'\u00AC', 0x81CA}, // NOT SIGN; U+FFE2
 };
-
-constexpr bool leadByte(unsigned b) {
-    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
-constexpr bool trailByte(unsigned b) {
-    return b >= 0x40 && b <= 0xFC && b != 0x7F;
-}
-
-// The decoding table kept with the source (Cp932Table.cpp): reading a text loads no converter and
-// builds no table.
-char16_t singleOf(unsigned b) {
-    return table::kSingle[b];
-}
-// Where each lead byte's row of kPairs begins, less the first trail byte: a pair is one look-up more,
-// with no test of which range its lead byte is in.
-constexpr auto kRowStart = [] {
-    std::array<qint16, 256> start{};
-    for (unsigned b = 0; b < 256; ++b)
-        if (leadByte(b))
-            start[b] = static_cast<qint16>(table::pairIndex(b, 0x40) - 0x40);
-    return start;
-}();
-char16_t pairOf(unsigned lead, unsigned trail) {
-    return table::kPairs[static_cast<size_t>(kRowStart[lead] + static_cast<int>(trail))];
-}
 
 // The codes of the characters, made from the decoding table at the first encoding: a start-up that
 // only reads the card and the files builds nothing. Kept by the characters' high byte, a block of
@@ -115,41 +94,8 @@ bool isLeadByte(unsigned char b) {
     return leadByte(b);
 }
 
-namespace {
-
-// One decoding loop for a run of bytes and for a NUL-ended field, so that both read each byte alike.
-template <bool StopAtNul> qsizetype decodeRun(QByteArrayView bytes, char16_t* out) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const qsizetype n = bytes.size();
-    char16_t* dst = out;
-    for (qsizetype i = 0; i < n; ++i) {
-        const unsigned b = p[i];
-        if (b < 0x80) {
-            if (StopAtNul && b == 0)
-                break;
-            *dst++ = static_cast<char16_t>(b);
-        } else if (!leadByte(b)) {
-            const char16_t c = singleOf(b);
-            *dst++ = c == kNone ? kDefaultChar : c;
-        } else if (i + 1 < n && trailByte(p[i + 1])) {
-            const char16_t c = pairOf(b, p[i + 1]);
-            *dst++ = c == kNone ? kDefaultChar : c;
-            ++i;
-        } else {
-            *dst++ = kDefaultChar;
-        }
-    }
-    return dst - out;
-}
-
-} // namespace
-
 qsizetype decodeInto(QByteArrayView bytes, char16_t* out) {
-    return decodeRun<false>(bytes, out);
-}
-
-qsizetype decodeFieldInto(QByteArrayView bytes, char16_t* out) {
-    return decodeRun<true>(bytes, out);
+    return detail::decodeRun(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), out);
 }
 
 void decodeAppend(QByteArrayView bytes, QString& out) {

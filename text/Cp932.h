@@ -23,10 +23,6 @@ void decodeAppend(QByteArrayView bytes, QString& out);
 // Decodes into `out`, which has room for bytes.size() characters; returns the characters written.
 qsizetype decodeInto(QByteArrayView bytes, char16_t* out);
 
-// The same for a NUL-ended field: decodes the bytes before the first NUL (all of them when there is
-// none) into `out`, which has room for bytes.size() characters; returns the characters written.
-qsizetype decodeFieldInto(QByteArrayView bytes, char16_t* out);
-
 struct Encoded {
     QByteArray bytes;
     bool complete = true; // false when a character has no code in code page 932 (written as '?')

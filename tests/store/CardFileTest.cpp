@@ -174,6 +174,10 @@ TEST(CardFile, MalformedFilesReadTheGoodPrefix) {
     for (const Case& c : cases) {
         const Read r = readImage(c.image);
         EXPECT_EQ(r.count, c.expected) << c.name;
+        // The same through the slots kept from a reading (the card's own readings).
+        DecodedSlots known;
+        Read k;
+        EXPECT_EQ(cardfile::parseCardFile(c.image, k.header, k.table, &known), c.expected) << c.name;
     }
 }
 
@@ -235,6 +239,100 @@ TEST(CardFile, AReadingDecodesOnlyTheSlotsWhoseTextChanged) {
         EXPECT_EQ(r.table[p].Text, fresh.table[p].Text) << p;
         EXPECT_EQ(r.table[p].Text.constData(), before[p]) << p;
     }
+}
+
+// A text of every length from 0 to 100 bytes, so that the NUL stands at every place of the field and
+// is missing in one, with bytes after it that are no text; each read fresh and through the kept
+// slots of a reading that had other texts, that had the same texts with other bytes after the NUL,
+// and that had the same fields. Each record holds what the codec makes of the bytes before the NUL,
+// padded with blanks.
+TEST(CardFile, EveryPlaceOfTheNulReadsAsTheCodecDecodesTheBytesBeforeIt) {
+    // Bytes of every kind: ASCII, pairs, half-width kana, a lead byte with a byte that is no trail,
+    // single bytes the code page maps to the private area, 0x80; a cut may fall inside a pair.
+    const QByteArray kinds = QByteArray("a\x82\xA0\xB1\x81\x7F" "7\xFD\x88\x9F\x80\xE0\x40 \xEA\xA4", 16);
+    // `marked`: byte 90 of the text (where it has one) made a 'Q', the rest as without.
+    const auto field = [&](int length, int shift, char after, bool marked = false) {
+        QByteArray f;
+        for (int i = 0; i < length; ++i)
+            f += marked && i == 90 ? 'Q' : kinds[(i + shift) % kinds.size()];
+        if (length < 101)
+            f += '\0';
+        while (f.size() < 101)
+            f += after; // what follows the NUL: no text
+        return f;
+    };
+    // 101 messages, newest in slot 1: slot L + 1 holds a text of L bytes.
+    const auto image = [&](int shift, char after, bool marked) {
+        CardImageBuilder b;
+        for (int length = 0; length <= 100; ++length)
+            b.add({.number = 200 - length, .text = field(length, shift, after, marked)});
+        return b.build();
+    };
+    const auto expected = [&](int length, int shift, bool marked) {
+        return cp932::decode(field(length, shift, 'x', marked).first(length))
+            .leftJustified(MessageRecord::kTextLength, u' ');
+    };
+    struct Reading {
+        const char* name;
+        int shift;
+        char after;
+        bool marked = false;
+    } readings[] = {
+        {"first", 0, '\x82'},
+        {"every text other", 5, '\x82'},
+        {"the same texts, other bytes after the NUL", 5, 'q'},
+        {"the same fields", 5, 'q'},
+        {"one byte other, late in the text", 5, 'q', true},
+        {"the first texts again", 0, '\xA0'},
+    };
+    DecodedSlots known;
+    Read r;
+    for (const Reading& reading : readings) {
+        const QByteArray file = image(reading.shift, reading.after, reading.marked);
+        ASSERT_EQ(cardfile::parseCardFile(file, r.header, r.table, &known), 101) << reading.name;
+        const Read fresh = readImage(file);
+        for (int length = 0; length <= 100; ++length) {
+            const auto p = static_cast<size_t>(length);
+            EXPECT_EQ(r.table[p].Text, expected(length, reading.shift, reading.marked))
+                << reading.name << ", " << length << " bytes";
+            EXPECT_EQ(fresh.table[p].Text, r.table[p].Text) << reading.name << ", " << length << " bytes";
+        }
+    }
+    // Byte 100 is never text, even where it would be the trail byte of a lead byte at 99.
+    CardImageBuilder b;
+    b.add({.text = QByteArray(99, 'a') + "\x82\xA0"});
+    EXPECT_EQ(readImage(b.build()).table[0].Text, QString(99, u'a') + u'\u30FB' + u' ');
+}
+
+// A slot that takes a new page where the chain is as before: the record's text is written in its
+// place only when nothing else holds it; a copy held elsewhere (a channel's view, a record copied
+// out of the table) keeps the text it had.
+TEST(CardFile, ANewPageInASlotLeavesTheCopiesOfItsOldTextAsTheyWere) {
+    const auto image = [](const QString& second) {
+        CardImageBuilder b;
+        b.add(3, QStringLiteral("三"));
+        b.add(2, second);
+        b.add(1, QStringLiteral("一"));
+        return b.build();
+    };
+    DecodedSlots known;
+    Read r;
+    ASSERT_EQ(cardfile::parseCardFile(image(QStringLiteral("古い文")), r.header, r.table, &known), 3);
+    const QString held = r.table[1].Text;
+    const std::vector<MessageRecord> view(r.table.begin(), r.table.begin() + 3);
+    for (const QString& next : {QStringLiteral("新しい文"), QStringLiteral("次"), QStringLiteral("最後の文")}) {
+        ASSERT_EQ(cardfile::parseCardFile(image(next), r.header, r.table, &known), 3);
+        EXPECT_EQ(r.table[1].trimmedText(), next);
+        EXPECT_EQ(r.table[0].trimmedText(), QStringLiteral("三"));
+        EXPECT_EQ(r.table[2].trimmedText(), QStringLiteral("一"));
+    }
+    EXPECT_EQ(held.trimmed(), QStringLiteral("古い文"));
+    EXPECT_EQ(view[1].trimmedText(), QStringLiteral("古い文"));
+    // A record copied after a reading keeps that reading's text through the next one.
+    const MessageRecord copy = r.table[1];
+    ASSERT_EQ(cardfile::parseCardFile(image(QStringLiteral("また別")), r.header, r.table, &known), 3);
+    EXPECT_EQ(copy.trimmedText(), QStringLiteral("最後の文"));
+    EXPECT_EQ(r.table[1].trimmedText(), QStringLiteral("また別"));
 }
 
 } // namespace
