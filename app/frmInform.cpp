@@ -41,6 +41,19 @@ frmInform::frmInform(QWidget* parent)
     connect(Command1, &QPushButton::clicked, this, &QDialog::accept);
 }
 
+void frmInform::done(int result) {
+    // Hidden, not closed: the window system's window of the dialog, its title and its icon are made
+    // once, not again at every arrival the user has answered. The results are reported as a
+    // closed dialog reports them.
+    setResult(result);
+    hide();
+    if (result == Accepted)
+        emit accepted();
+    else if (result == Rejected)
+        emit rejected();
+    emit finished(result);
+}
+
 void frmInform::announce() {
     if (!isVisible())
         show();

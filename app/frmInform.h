@@ -13,6 +13,9 @@ public:
 
     // Shows the dialog; when it is already open it stays the one dialog and comes forward.
     void announce();
+    // ＯＫ and Esc hide the dialog and report their result; its window stays made for the next
+    // arrival (a dialog's close takes its window down, and each announcement would make it again).
+    void done(int result) override;
 
     QLabel* Label1 = nullptr;        // "新着メッセージが届きました！"
     QLabel* Image1 = nullptr;        // the arrival picture

@@ -25,12 +25,17 @@
 //
 // --hog-apart starts the spinning processes in a session of their own (see startHogs).
 //
-//   check_load_bench [--seconds N] [--every S] [--no-hog] [--hog-apart] [--no-ping]
+// --answer closes the announcement with its OK a second after each check, as a user at the station
+// does, so that every arrival shows the dialog again (without it the dialog stays open and later
+// arrivals only bring it forward).
+//
+//   check_load_bench [--seconds N] [--every S] [--no-hog] [--hog-apart] [--answer] [--no-ping]
 #include "CheckStation.h"
 #include "PingMeter.h"
 #include "ThreadTimes.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QSet>
 #include <QThread>
 #include <QTimer>
@@ -270,6 +275,7 @@ int main(int argc, char** argv) {
     bool hog = true;
     bool ping = true;
     bool apart = false;
+    bool answer = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc)
             seconds = std::atoi(argv[++i]);
@@ -281,9 +287,11 @@ int main(int argc, char** argv) {
             ping = false;
         else if (!std::strcmp(argv[i], "--hog-apart"))
             apart = true;
+        else if (!std::strcmp(argv[i], "--answer"))
+            answer = true;
         else {
             std::fprintf(stderr,
-                         "usage: check_load_bench [--seconds N] [--every S] [--no-hog] [--hog-apart] [--no-ping]\n");
+                         "usage: check_load_bench [--seconds N] [--every S] [--no-hog] [--hog-apart] [--answer] [--no-ping]\n");
             return 2;
         }
     }
@@ -351,6 +359,11 @@ int main(int argc, char** argv) {
             checkSpans.back().second = ThreadTimes::monotonicNs();
             checkTicks.push_back(meter.gaps().size() - ticksAtStart);
             checkEvents.push_back(static_cast<double>(app.workCpuNs - eventsAtStart) / 1e6);
+            if (answer)
+                QTimer::singleShot(1000, &app, [&station] {
+                    if (station.inform && station.inform->isVisible())
+                        station.inform->Command1->click();
+                });
             checking = false;
         }
     });
@@ -447,6 +460,22 @@ int main(int argc, char** argv) {
     std::printf("the process's threads over the whole process (processor time / wait for a core, ms):");
     for (const ProcessThread& t : threads)
         std::printf(" %s %.0f/%.0f;", t.name.c_str(), t.cpuMs, t.waitMs);
+    std::printf("\n");
+    // The events that held the window thread longest, by their processor time.
+    std::vector<TimedApplication::Dispatch> longest = app.dispatches;
+    std::sort(longest.begin(), longest.end(),
+              [](const TimedApplication::Dispatch& a, const TimedApplication::Dispatch& b) { return a.cpuMs > b.cpuMs; });
+    if (longest.size() > 8)
+        longest.resize(8);
+    std::printf("the window thread's longest events by processor time (s into the run: processor / wall ms, what, where):");
+    for (const TimedApplication::Dispatch& d : longest) {
+        int check = 0;
+        for (size_t i = 0; i < checkSpans.size(); ++i)
+            if (d.startNs >= checkSpans[i].first && d.startNs <= checkSpans[i].second)
+                check = static_cast<int>(i) + 1;
+        std::printf(" %.2f s: %.1f / %.1f, %s, %s%s;", static_cast<double>(d.startNs - runStartNs) / 1e9, d.cpuMs, d.wallMs,
+                    d.what.constData(), check ? "check " : "between checks", check ? QByteArray::number(check).constData() : "");
+    }
     std::printf("\n");
     if (!ping)
         return 0;

@@ -7,7 +7,9 @@
 # (-displayfd), so that runs on a shared machine do not meet.
 # check_load_bench runs twice: first with the spinning processes in the benchmark's own session (its
 # scheduling group, the harder case and the one measured before), then for APART_SECONDS (120 by
-# default, 0 leaves it out) with them in a session of their own, as a load started elsewhere.
+# default, 0 leaves it out) with them in a session of their own, as a load started elsewhere. Both
+# answer each announcement with its OK (--answer), as a user at the station does, so that every
+# arrival shows the dialog again: more work for the window thread than a dialog left open.
 #   bench/stall_bench.sh [BUILD_DIR] [SECONDS] [APART_SECONDS]      (BUILD_DIR defaults to build/release)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -27,9 +29,9 @@ x_session "$work"
 "$build/bench/stall_bench" --benchmark_counters_tabular=true
 echo
 echo "== check_load_bench, $seconds s, the spinning processes in the benchmark's session"
-"$build/bench/check_load_bench" --seconds "$seconds"
+"$build/bench/check_load_bench" --seconds "$seconds" --answer
 if [ "$apart" -gt 0 ]; then
     echo
     echo "== check_load_bench, $apart s, the spinning processes in a session of their own"
-    "$build/bench/check_load_bench" --seconds "$apart" --hog-apart
+    "$build/bench/check_load_bench" --seconds "$apart" --hog-apart --answer
 fi

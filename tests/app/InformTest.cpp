@@ -42,14 +42,29 @@ TEST(frmInform, IsLaidOutAsDesigned) {
     EXPECT_DOUBLE_EQ(dialog.Command1->font().pointSizeF(), 9);
 }
 
-TEST(frmInform, OkClosesTheDialogAndAnotherAnnouncementOpensIt) {
+// ＯＫ and Esc close it as the user sees it (hidden, its result reported) and the next announcement
+// shows the same window again, not one made anew.
+TEST(frmInform, OkAndEscCloseTheDialogAndAnotherAnnouncementOpensTheSameWindow) {
     frmInform dialog;
+    QList<int> finished;
+    QObject::connect(&dialog, &QDialog::finished, &dialog, [&](int result) { finished.append(result); });
     dialog.announce();
-    EXPECT_TRUE(dialog.isVisible());
+    ASSERT_TRUE(dialog.isVisible());
+    const WId window = dialog.winId();
     QTest::mouseClick(dialog.Command1, Qt::LeftButton);
     EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(dialog.testAttribute(Qt::WA_WState_Created));
     dialog.announce();
     EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.winId(), window);
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    dialog.announce();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.winId(), window);
+    EXPECT_EQ(finished, (QList<int>{QDialog::Accepted, QDialog::Rejected}));
     dialog.close();
 }
 
