@@ -235,6 +235,9 @@ void ForwardLedger::post() {
     writer_->post(alive_, [this, &saver, side = writerSide_, keys = keys_, path = path_,
                            previousPath = previousPath()]() -> FileWriter::Report {
         const QByteArray bytes = bytesOf(keys);
+        // The look-up set of what the file will hold is made here too, not on the window thread
+        // when the report arrives (about a thousand keys hashed at every change).
+        QSet<CardMessageKey> set(keys.begin(), keys.end());
         QDir().mkpath(QFileInfo(path).absolutePath());
         FileSaver::Result r{true, {}};
         if (!side->diskBytes.isEmpty())
@@ -243,15 +246,17 @@ void ForwardLedger::post() {
             r = saver.save(path, bytes);
         if (r.ok)
             side->diskBytes = bytes;
-        return [this, r, keys, bytes] { written(r.ok, r.error, keys, bytes); };
+        return [this, r, keys, set = std::move(set), bytes]() mutable { written(r.ok, r.error, keys, std::move(set), bytes); };
     });
 }
 
-void ForwardLedger::written(bool ok, const QString& error, const QList<CardMessageKey>& keys, const QByteArray& bytes) {
+void ForwardLedger::written(bool ok, const QString& error, const QList<CardMessageKey>& keys,
+                            QSet<CardMessageKey> set, const QByteArray& bytes) {
     --inFlight_;
     if (ok) {
         pending_ = false;
-        setDiskKeys(keys);
+        diskKeys_ = keys;
+        onDisk_ = std::move(set);
         diskBytes_ = bytes;
         diskWhole_ = true;
     } else {

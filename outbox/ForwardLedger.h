@@ -87,7 +87,9 @@ private:
     void setKeys(QList<CardMessageKey> keys);
     void setDiskKeys(QList<CardMessageKey> keys);
     bool upToDate() const;
-    void written(bool ok, const QString& error, const QList<CardMessageKey>& keys, const QByteArray& bytes);
+    // The writer's report: `set` is the look-up set of `keys`, made on the writer's thread.
+    void written(bool ok, const QString& error, const QList<CardMessageKey>& keys, QSet<CardMessageKey> set,
+                 const QByteArray& bytes);
 
     QString path_;
     FileSaver& saver_;

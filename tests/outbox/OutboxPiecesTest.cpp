@@ -164,6 +164,7 @@ TEST(ForwardLedger, ChangesWhileAWriteIsInFlightGoInOneWriteAndNoneIsLost) {
         EXPECT_FALSE(ledger.writing());
         EXPECT_EQ(disk.saves, 2);
         EXPECT_EQ(reports, 2);
+        EXPECT_TRUE(ledger.recordedOnDisk(key(1)));
         EXPECT_TRUE(ledger.recordedOnDisk(key(50)));
         EXPECT_EQ(onDisk().size(), 50);
 
@@ -171,6 +172,8 @@ TEST(ForwardLedger, ChangesWhileAWriteIsInFlightGoInOneWriteAndNoneIsLost) {
         ASSERT_TRUE(ledger.add(key(51), nullptr));
         while (disk.saves == 2)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(ledger.knows(key(51)));
+        EXPECT_FALSE(ledger.recordedOnDisk(key(51))); // not before its write has reported
         ASSERT_TRUE(ledger.add(key(52), nullptr));
         release = std::thread([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
