@@ -91,7 +91,7 @@ QList<QGlyphRun> MessageLineDelegate::inkedOnly(const QList<QGlyphRun>& runs) co
                 // Blank: its picture in the font has no pixel that is not clear.
                 // A glyph with an ink box is drawn; one without is looked at in its picture.
                 blank = blankGlyphs_.insert(glyphs[i], raw.boundingRect(glyphs[i]).isEmpty() &&
-                                                           isBlankPicture(raw.alphaMapForGlyph(glyphs[i])));
+                                                           isBlankPicture(raw.alphaMapForGlyph(glyphs[i], QRawFont::PixelAntialiasing)));
             }
             if (!*blank) {
                 keptGlyphs.append(glyphs[i]);
