@@ -117,8 +117,8 @@ struct Application::Parts {
             return;
         inform = std::make_unique<frmInform>(&window);
         window.registerWindow(inform.get());
-        // Its style and fonts are worked out now, not when a page arrives.
-        inform->ensurePolished();
+        // Its style, its window and its fonts' glyphs are made now, not when a page arrives.
+        inform->prepare();
     }
     void announce() {
         prepareInform();

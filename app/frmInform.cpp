@@ -8,6 +8,7 @@
 
 #include <QAccessible>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 
 frmInform::frmInform(QWidget* parent)
@@ -39,6 +40,13 @@ frmInform::frmInform(QWidget* parent)
     Command1->setGeometry(twips::rect(2385, 750, 780, 375));
     Command1->setDefault(true);
     connect(Command1, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void frmInform::prepare() {
+    ensurePolished();
+    winId();
+    QPixmap picture(size());
+    render(&picture);
 }
 
 void frmInform::done(int result) {

@@ -11,6 +11,10 @@ class frmInform final : public QDialog {
 public:
     explicit frmInform(QWidget* parent = nullptr);
 
+    // Readies the hidden dialog for its first showing: its style worked out, its window made (not
+    // shown) and its picture drawn once off the screen, so that its fonts' glyphs are at hand.
+    void prepare();
+
     // Shows the dialog; when it is already open it stays the one dialog and comes forward.
     void announce();
     // ＯＫ and Esc hide the dialog and report their result; its window stays made for the next

@@ -101,7 +101,7 @@ struct CheckStation final : MainWindowStation<SystemClock> {
             return;
         inform = std::make_unique<frmInform>(window.get());
         window->registerWindow(inform.get());
-        inform->ensurePolished();
+        inform->prepare();
     }
     ~CheckStation() {
         inform.reset();

@@ -42,6 +42,23 @@ TEST(frmInform, IsLaidOutAsDesigned) {
     EXPECT_DOUBLE_EQ(dialog.Command1->font().pointSizeF(), 9);
 }
 
+// Readied after the main window's first paint: nothing shows, and the first announcement shows the
+// window made then.
+TEST(frmInform, PreparedItStaysHiddenAndItsFirstShowingUsesTheWindowMadeThen) {
+    QWidget main;
+    main.show();
+    frmInform dialog(&main);
+    dialog.prepare();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(openInformDialogs(), 0);
+    ASSERT_TRUE(dialog.testAttribute(Qt::WA_WState_Created));
+    const WId window = dialog.winId();
+    dialog.announce();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.winId(), window);
+    dialog.close();
+}
+
 // ＯＫ and Esc close it as the user sees it (hidden, its result reported) and the next announcement
 // shows the same window again, not one made anew.
 TEST(frmInform, OkAndEscCloseTheDialogAndAnotherAnnouncementOpensTheSameWindow) {
