@@ -56,6 +56,110 @@ void scanWord(benchmark::State& state, const char* word) {
     sqlite3_close(db);
 }
 
+// A copy of the archive for the searches that scan every text: words of one or two characters in
+// more than HistoryArchive::kMostShortWordTerms terms of the vocabulary, and of three whose terms
+// before and after both are, that stand in a few old pages or in none. The vocabulary keeps the
+// terms of pages pruned long ago, which is how a rare word comes to lie in many terms; here those
+// terms are put into it (each with characters no page holds), and the few pages are the oldest of
+// all, so the scan reads every other text before it finds them. Read through a connection for
+// reading, as the history window's searches are.
+struct ScanCase {
+    const char* word;
+    QStringList pages; // texts of the few old pages that hold it (none: found nowhere)
+};
+
+const std::vector<ScanCase>& scanCases() {
+    static const std::vector<ScanCase> cases{
+        {"鰻", {}},
+        {"鯛", {QStringLiteral("鯛の件 了解"), QStringLiteral("至急 本社で鯛"), QStringLiteral("鯛鯛")}},
+        {"ヴ", {}},
+        {"ヂー", {QStringLiteral("ﾁﾞｰｾﾞﾙ点検 お願いします"), QStringLiteral("ヂーゼル 了解"), QStringLiteral("ﾁﾞｰ")}},
+        {"v", {}},
+        {"qz", {QStringLiteral("ＱＺ便 至急"), QStringLiteral("荷物 Qz-12"), QStringLiteral("qZ")}},
+        {"鰯鰹鰺", {}},
+        {"鱒鮭鯖", {QStringLiteral("荷物鱒鮭鯖あり"), QStringLiteral("X鱒鮭鯖"), QStringLiteral("鱒鮭鯖")}},
+    };
+    return cases;
+}
+
+HistoryArchive& scanArchive() {
+    static HistoryArchive reader;
+    if (reader.isOpen())
+        return reader;
+    archive();
+    const QString path = archivePath() + QStringLiteral(".scan");
+    for (const char* suffix : {"", "-wal", "-shm"})
+        QFile::remove(path + QLatin1StringView(suffix));
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open(QFile::encodeName(archivePath()).constData(), &db);
+        sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    QFile::copy(archivePath(), path);
+    {
+        HistoryArchive writer;
+        writer.open(path);
+        std::vector<MessageRecord> old;
+        for (const ScanCase& c : scanCases())
+            for (const QString& text : c.pages) {
+                MessageRecord& r = old.emplace_back();
+                r.MessageNumber = static_cast<qint32>(old.size());
+                r.setDateTime(QDateTime(QDate(2020, 1, 1), QTime(0, 0)).addSecs(60 * static_cast<qint64>(old.size())));
+                r.CallType = 'A';
+                r.State = 0x80;
+                r.Text = text.leftJustified(MessageRecord::kTextLength, u' ');
+            }
+        writer.importPages(QStringLiteral("/bench/old"), old, QDateTime(QDate(2020, 2, 1), QTime(0, 0)).toSecsSinceEpoch());
+        writer.close();
+    }
+    sqlite3* db = nullptr;
+    sqlite3_open(QFile::encodeName(path).constData(), &db);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, "INSERT OR IGNORE INTO trigrams(term) VALUES (?1)", -1, &s, nullptr);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    auto add = [s](const QString& term) {
+        sqlite3_bind_text16(s, 1, term.utf16(), static_cast<int>(term.size() * 2), SQLITE_TRANSIENT);
+        sqlite3_step(s);
+        sqlite3_reset(s);
+    };
+    const int many = HistoryArchive::kMostShortWordTerms + 44;
+    for (const ScanCase& c : scanCases()) {
+        const QString w = QString::fromUtf8(c.word);
+        for (int i = 0; i < many; ++i) {
+            const QChar filler(0xAC00 + i); // a character of no page
+            if (w.size() == 1)
+                add(w + filler + filler);
+            else if (w.size() == 2)
+                add(w + filler);
+            else {
+                add(filler + w.left(2));
+                add(w.right(2) + filler);
+            }
+        }
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_finalize(s);
+    sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    reader.openForReading(path);
+    return reader;
+}
+
+void scanSearch(benchmark::State& state, int which) {
+    HistoryArchive& a = scanArchive();
+    const ScanCase& c = scanCases()[which];
+    size_t found = 0;
+    for (auto _ : state) {
+        const auto page = a.search(HistoryQuery{.text = QString::fromUtf8(c.word)}, 200);
+        found = page.size();
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["found"] = static_cast<double>(found);
+    if (found != static_cast<size_t>(c.pages.size()))
+        state.SkipWithError("the search did not find the pages that hold the word");
+}
+
 void sizes(benchmark::State& state) {
     HistoryArchive& a = archive();
     {
@@ -172,6 +276,15 @@ BENCHMARK_CAPTURE(firstPage, word2_none, QStringLiteral("鰻丼"))->Unit(benchma
 BENCHMARK_CAPTURE(firstPage, word1_index, QStringLiteral("様"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(firstPage, word2_index, QStringLiteral("99"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(firstPage, word2_and_word3, QStringLiteral("東京 会議室"))->Unit(benchmark::kMillisecond);
+// Through a connection for reading, the word in more terms than the text index is asked for.
+BENCHMARK_CAPTURE(scanSearch, kanji1_none, 0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(scanSearch, kanji1_few, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(scanSearch, kana1_none, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(scanSearch, kana2_few, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(scanSearch, latin1_none, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(scanSearch, latin2_few, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(scanSearch, word3_both_sides_over_none, 6)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(scanSearch, word3_both_sides_over_few, 7)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(scanWord, kanji_none, "鰻")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(scanWord, kana_none, "ヴ")->Unit(benchmark::kMillisecond);
 BENCHMARK(recordReading)->Unit(benchmark::kMillisecond)->Iterations(20);

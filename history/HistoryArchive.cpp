@@ -91,10 +91,10 @@ QString storedText(sqlite3_value* value) {
 // vx_contains(text, words): whether every word of `words` (folded words, one per line) occurs in the
 // folded text, which is a value of the pages' text column. The words are split once per statement
 // and kept with it, with the bytes of code page 932 each needs in a text of that code page (see
-// searchfold::cp932Needle): a text without them is passed over without being decoded and folded.
+// searchfold::Cp932Word): a text without them is passed over without being decoded and folded.
 struct ContainsWords {
     QStringList words;
-    std::vector<QByteArray> needles;
+    std::vector<searchfold::Cp932Word> forms;
 };
 
 void containsFunction(sqlite3_context* context, int, sqlite3_value** args) {
@@ -104,8 +104,7 @@ void containsFunction(sqlite3_context* context, int, sqlite3_value** args) {
         const QString joined = raw ? QString::fromUtf8(raw, sqlite3_value_bytes(args[1])) : QString();
         auto* split = new ContainsWords{joined.split(u'\n', Qt::SkipEmptyParts), {}};
         for (const QString& word : split->words)
-            if (QByteArray needle = searchfold::cp932Needle(word); !needle.isEmpty())
-                split->needles.push_back(std::move(needle));
+            split->forms.emplace_back(word);
         sqlite3_set_auxdata(context, 1, split, [](void* p) { delete static_cast<ContainsWords*>(p); });
         words = static_cast<ContainsWords*>(sqlite3_get_auxdata(context, 1));
         if (!words) { // SQLite could not keep it and has deleted it already
@@ -121,9 +120,8 @@ void containsFunction(sqlite3_context* context, int, sqlite3_value** args) {
     if (sqlite3_value_type(args[0]) == SQLITE_BLOB) {
         const auto* bytes = static_cast<const char*>(sqlite3_value_blob(args[0]));
         const int size = sqlite3_value_bytes(args[0]);
-        const QByteArrayView text(bytes, size);
-        found = std::all_of(words->needles.cbegin(), words->needles.cend(),
-                            [&text](const QByteArray& needle) { return text.contains(needle); }) &&
+        found = std::all_of(words->forms.cbegin(), words->forms.cend(),
+                            [&](const searchfold::Cp932Word& word) { return word.mayBeIn(bytes, size); }) &&
                 searchfold::containsAllCp932(bytes, size, words->words);
     } else {
         const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(args[0]));

@@ -3,7 +3,9 @@
 #include "text/Cp932.h"
 #include "text/FullWidth.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -63,27 +65,57 @@ const FoldTable& table() {
     return t;
 }
 
-// Of each folded character of the basic plane, the one character that folds to it: kNone when none
-// does, kMany when more than one does or when it is what a half-width kana and its sound mark fold
-// to together.
-constexpr char16_t kNone = 0;
-constexpr char16_t kMany = 0xFFFF;
-struct Preimages {
-    std::array<char16_t, 0x10000> of{};
+// Of each folded character of the basic plane, the code page 932 bytes of what folds to it: each
+// character of that code page whose fold it is, and each half-width kana with a sound mark that merge
+// into it. Lists in one array, by folded character.
+struct Sources {
+    struct Bytes {
+        unsigned char size;
+        unsigned char bytes[2];
+    };
+    std::vector<quint32> first = std::vector<quint32>(0x10001, 0); // where each character's list begins
+    std::vector<Bytes> list;
 
-    Preimages() {
+    Sources() {
         const FoldTable& t = table();
+        std::vector<std::pair<char16_t, Bytes>> all;
         for (char32_t u = 1; u < 0x10000; ++u) {
-            char16_t& p = of[t.single[u]];
-            p = p == kNone ? static_cast<char16_t>(u) : kMany;
+            const quint16 code = cp932::codeOf(static_cast<char16_t>(u));
+            if (code == 0)
+                continue; // no text of that code page holds it
+            all.emplace_back(t.single[u], code < 0x100 ? Bytes{1, {static_cast<unsigned char>(code), 0}}
+                                                       : Bytes{2, {static_cast<unsigned char>(code >> 8),
+                                                                   static_cast<unsigned char>(code & 0xFF)}});
         }
-        of[t.single[0]] = kMany; // U+0000 folds too (to a blank)
-        for (size_t k = 0; k < t.voiced.size(); ++k)
-            for (const char16_t merged : {t.voiced[k], t.semiVoiced[k]})
+        for (char16_t k = kFirstHalfWidthKana; k <= kLastHalfWidthKana; ++k)
+            for (const char16_t mark : {u'\uFF9E', u'\uFF9F'}) {
+                const char16_t merged = (mark == 0xFF9E ? t.voiced : t.semiVoiced)[k - kFirstHalfWidthKana];
                 if (merged != 0)
-                    of[merged] = kMany;
+                    all.emplace_back(merged, Bytes{2, {static_cast<unsigned char>(cp932::codeOf(k)),
+                                                       static_cast<unsigned char>(cp932::codeOf(mark))}});
+            }
+        std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        list.reserve(all.size());
+        size_t at = 0;
+        for (char32_t c = 0; c < 0x10000; ++c) {
+            first[c] = static_cast<quint32>(list.size());
+            for (; at < all.size() && all[at].first == c; ++at) {
+                const Bytes& b = all[at].second;
+                const bool again = std::any_of(list.begin() + first[c], list.end(), [&b](const Bytes& o) {
+                    return o.size == b.size && o.bytes[0] == b.bytes[0] && (b.size == 1 || o.bytes[1] == b.bytes[1]);
+                });
+                if (!again)
+                    list.push_back(b);
+            }
+        }
+        first[0x10000] = static_cast<quint32>(list.size());
     }
 };
+
+const Sources& sources() {
+    static const Sources s;
+    return s;
+}
 
 bool isBlank(QChar c) { return c == u' ' || c == u'\u3000'; }
 
@@ -97,22 +129,87 @@ bool containsAll(std::u16string_view folded, const QStringList& foldedWords) {
 
 } // namespace
 
-QByteArray cp932Needle(QStringView foldedWord) {
-    static const Preimages preimages;
-    QString source;
-    source.reserve(foldedWord.size());
+Cp932Word::Cp932Word(QStringView foldedWord) {
+    const Sources& s = sources();
+    for (int b = 0; b < 256; ++b)
+        kind_[b] = cp932::isLeadByte(static_cast<unsigned char>(b)) ? 1 : 0;
     for (const QChar c : foldedWord) {
-        if (c.isSurrogate())
-            return {}; // beyond the basic plane: no character of code page 932
-        const char16_t p = preimages.of[c.unicode()];
-        if (p == kNone || p == kMany)
-            return {};
-        source.append(QChar(p));
+        std::vector<Form>& forms = steps_.emplace_back();
+        if (!c.isSurrogate()) // beyond the basic plane: no character of code page 932
+            for (quint32 i = s.first[c.unicode()]; i < s.first[c.unicode() + 1u]; ++i)
+                forms.push_back(Form{s.list[i].size, {s.list[i].bytes[0], s.list[i].bytes[1]}});
+        if (forms.empty())
+            possible_ = false;
     }
-    cp932::Encoded encoded = cp932::encode(source);
-    if (!encoded.complete)
-        return {};
-    return std::move(encoded.bytes);
+    if (steps_.empty())
+        return;
+    auto setPair = [this](unsigned first, unsigned second) {
+        const unsigned pair = first << 8 | second;
+        pairs_[pair >> 6] |= quint64(1) << (pair & 63);
+    };
+    for (const Form& f : steps_.front()) {
+        kind_[f.bytes[0]] |= 2;
+        onlyFirstByte_ = onlyFirstByte_ == -1 || onlyFirstByte_ == f.bytes[0] ? f.bytes[0] : -2;
+        if (f.size == 2)
+            setPair(f.bytes[0], f.bytes[1]);
+        else if (steps_.size() == 1)
+            for (unsigned second = 0; second < 256; ++second)
+                setPair(f.bytes[0], second);
+        else
+            for (const Form& g : steps_[1])
+                setPair(f.bytes[0], g.bytes[0]);
+    }
+    if (onlyFirstByte_ < 0)
+        onlyFirstByte_ = -1;
+}
+
+bool Cp932Word::matchesFrom(size_t step, const unsigned char* at, const unsigned char* end) const {
+    if (step == steps_.size())
+        return true;
+    for (const Form& f : steps_[step])
+        if (end - at >= f.size && at[0] == f.bytes[0] && (f.size == 1 || at[1] == f.bytes[1]) &&
+            matchesFrom(step + 1, at + f.size, end))
+            return true;
+    return false;
+}
+
+// The bytes are searched for a form of the word at any byte, which the compiler and the C library
+// make fast; only where a form is there does the text's walk from character to character tell
+// whether it begins a character (a trail byte can equal a lead byte, an ASCII one or a half-width
+// kana). The walk goes on from where it stopped, so it passes each byte once at most.
+bool Cp932Word::mayBeIn(const char* text, qsizetype bytes) const {
+    if (!possible_)
+        return false;
+    if (steps_.empty())
+        return true;
+    const auto* at = reinterpret_cast<const unsigned char*>(text);
+    const unsigned char* const end = at + bytes;
+    const unsigned char* aligned = at; // the first byte of a character, at or before `at`
+    auto beginsACharacter = [&](const unsigned char* p) {
+        while (aligned < p)
+            aligned += 1 + (kind_[*aligned] & 1);
+        return aligned == p;
+    };
+    if (onlyFirstByte_ >= 0) {
+        const int first = onlyFirstByte_;
+        while (at < end) {
+            at = static_cast<const unsigned char*>(std::memchr(at, first, static_cast<size_t>(end - at)));
+            if (!at)
+                return false;
+            if (matchesFrom(0, at, end) && beginsACharacter(at))
+                return true;
+            ++at;
+        }
+        return false;
+    }
+    // Forms with several first bytes (a letter's cases and widths, a kana's widths): the two bytes at
+    // each place tell first whether a form can begin there.
+    for (; end - at >= 2; ++at) {
+        const unsigned pair = static_cast<unsigned>(at[0]) << 8 | at[1];
+        if ((pairs_[pair >> 6] >> (pair & 63) & 1) && matchesFrom(0, at, end) && beginsACharacter(at))
+            return true;
+    }
+    return at < end && (kind_[*at] & 2) && matchesFrom(0, at, end) && beginsACharacter(at);
 }
 
 QString fold(QStringView text) {

@@ -4,6 +4,9 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <array>
+#include <vector>
+
 // The form in which the history compares texts: what a user would call the same characters compare
 // equal. Half-width and full-width forms fold together (ＡＢＣ is ABC, ｶﾀｶﾅ and ｶﾞ are カタカナ and ガ),
 // case folds (ABC is abc, also for full-width and other cased letters), the characters input methods
@@ -28,12 +31,35 @@ bool containsAllUtf8(const char* text, qsizetype bytes, const QStringList& folde
 // The same for a text in code page 932.
 bool containsAllCp932(const char* text, qsizetype bytes, const QStringList& foldedWords);
 
-// The code page 932 bytes that a text in that code page holds wherever its folded form holds the
-// folded word: of each character of the word the one character that folds to it, encoded. Empty
-// where a character of the word folds from more than one (a letter of either case or width, a kana
-// of either width, a blank) or from one that code page does not hold: only the full check can tell
-// then. A text without these bytes does not hold the word, which the scan of the texts learns
-// without decoding and folding the text.
-QByteArray cp932Needle(QStringView foldedWord);
+// Where a text in code page 932 can hold a folded word, found in its bytes without decoding and
+// folding it (the scan of the texts runs this once per page). Of each character of the word, the
+// bytes of every character that folds to it (either case and width of a letter, either width of a
+// kana, each form of a dash) and of every half-width kana and sound mark that fold to it together
+// (ｶﾞ for ガ). A text whose fold holds the word holds one of these forms at the start of one of its
+// characters; a match there is where the text may hold it (a half-width kana before a sound mark
+// folds otherwise), which the full check then tells. Matches begin only where a character begins,
+// never at the second byte of a double-byte character.
+class Cp932Word {
+public:
+    explicit Cp932Word(QStringView foldedWord);
+    // False when no text in code page 932 holds the word: a character of it folds from none there.
+    bool possible() const { return possible_; }
+    bool mayBeIn(const char* text, qsizetype bytes) const;
+
+private:
+    struct Form {
+        unsigned char size; // 1 or 2
+        unsigned char bytes[2];
+    };
+    bool matchesFrom(size_t step, const unsigned char* at, const unsigned char* end) const;
+
+    std::vector<std::vector<Form>> steps_; // the forms of each character of the word
+    // Of each byte: bit 0 set for a lead byte (a character of two bytes), bit 1 for the first byte of
+    // a form of the word's first character.
+    std::array<unsigned char, 256> kind_{};
+    std::array<quint64, 1024> pairs_{}; // of each two bytes, whether a form can begin with them
+    int onlyFirstByte_ = -1; // the first byte of every form of the first character, when they share it
+    bool possible_ = true;
+};
 
 } // namespace searchfold

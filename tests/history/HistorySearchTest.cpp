@@ -120,12 +120,14 @@ TEST(HistorySearch, EveryPieceOfAWordIsFoundWhereverItLies) {
     EXPECT_EQ(f.texts(HistoryQuery{.text = QStringLiteral("前")}), (QStringList{texts[3], texts[4], texts[6]}));
 }
 
-// The bytes the scan looks for before it folds a text are in every text that holds the word: for
-// each piece of each folded text, whatever width, case, sound marks or dashes it was written with.
-TEST(HistorySearch, TheBytesAWordNeedsAreInEveryTextThatHoldsIt) {
+// The forms the scan looks for in a text's bytes before it folds the text: every text whose fold
+// holds a word holds one of them, whatever width, case, sound marks or dashes it was written with;
+// and bytes that look like a form only from the second byte of a character on hold none.
+TEST(HistorySearch, EveryTextThatHoldsAWordHoldsOneOfItsForms) {
     const QStringList texts{
-        QStringLiteral("会議は本社で"), QStringLiteral("ｶﾞｽ点検 ヴｧ ｳﾞｧｲｵﾘﾝ"), QStringLiteral("ＡＢＣ abc Abc"),
-        QStringLiteral("波～ダッシュ〜−—‖"), QStringLiteral("１００％の ﾃﾞﾝﾜ がぎぐ"), QStringLiteral("￠￡￢ ¢£¬"),
+        QStringLiteral("会議は本社で"), QStringLiteral("ｶﾞｽ点検 ヴｧ ｳﾞｧｲｵﾘﾝ ﾊﾟﾊﾞ ﾎﾟﾟ"), QStringLiteral("ＡＢＣ abc Abc ｑＺ"),
+        QStringLiteral("波～ダッシュ〜−—‖"), QStringLiteral("１００％の ﾃﾞﾝﾜ がぎぐ ｱﾞｲﾞ"), QStringLiteral("￠￡￢ ¢£¬"),
+        QStringLiteral("ガカﾞｶ゛ゝゞヽヾ"), QStringLiteral("ｰー−ｰｰ ･・"),
     };
     for (const QString& text : texts) {
         const QByteArray bytes = cp932::encode(text).bytes;
@@ -135,13 +137,33 @@ TEST(HistorySearch, TheBytesAWordNeedsAreInEveryTextThatHoldsIt) {
                 const QString word = folded.mid(from, length);
                 if (word.contains(u' '))
                     continue;
-                const QByteArray needle = searchfold::cp932Needle(word);
-                EXPECT_TRUE(needle.isEmpty() || bytes.contains(needle)) << text.toStdString() << " / " << word.toStdString();
+                const searchfold::Cp932Word forms(word);
+                EXPECT_TRUE(forms.possible() && forms.mayBeIn(bytes.constData(), bytes.size()))
+                    << text.toStdString() << " / " << word.toStdString();
             }
     }
-    EXPECT_EQ(searchfold::cp932Needle(u"会議は"), cp932::encode(u"会議は").bytes);
-    for (const char16_t* word : {u"abc", u"カ", u"ガ", u"~", u"100", u"ヴ", u"ー"})
-        EXPECT_TRUE(searchfold::cp932Needle(word).isEmpty()) << QString::fromUtf16(word).toStdString();
+    // Bytes that hold a form only from a trail byte on: 陰 is 0x89 0x41 (A), 餌 0x89 0x61 (a), 宛
+    // 0x88 0xB6 (ｶ), 演 0x89 0x89 (a lead byte: with 魁 0x8A 0x40 after it, 0x89 0x8A is 炎). Not
+    // found there; found where the form begins a character.
+    const struct {
+        const char16_t* text;
+        const char16_t* word;
+        bool found;
+    } cases[] = {
+        {u"陰", u"a", false},   {u"餌", u"A", false},   {u"陰a", u"a", true},  {u"餌b", u"ab", false},
+        {u"宛ﾞ", u"ガ", false}, {u"宛ｶﾞ", u"ガ", true}, {u"演魁", u"炎", false}, {u"炎魁", u"炎", true},
+        {u"ｶﾞ", u"ガ", true},   {u"ガ", u"ｶﾞ", true},   {u"ｶ", u"ガ", false},  {u"ｶﾞ", u"カ", true /* the full check tells */},
+        {u"ＡＢ", u"ab", true}, {u"aＢ", u"AB", true},  {u"ab", u"ac", false}, {u"〜", u"~", true},
+    };
+    for (const auto& c : cases) {
+        const QByteArray bytes = cp932::encode(c.text).bytes;
+        const QString word = searchfold::fold(c.word);
+        EXPECT_EQ(searchfold::Cp932Word(word).mayBeIn(bytes.constData(), bytes.size()), c.found)
+            << QString::fromUtf16(c.text).toStdString() << " / " << word.toStdString();
+    }
+    // A character no text of that code page can hold: no form at all.
+    EXPECT_FALSE(searchfold::Cp932Word(u"\U0001F600").possible());
+    EXPECT_FALSE(searchfold::Cp932Word(u"\uAC00").possible());
 }
 
 TEST(HistorySearch, DateRangeCallTypeAndStateCombine) {
