@@ -276,7 +276,8 @@ bool MessageLineDelegate::drawPicture(QPainter* painter, const QRect& row, QPoin
     const QTransform shift = painter->deviceTransform();
     if (shift.type() > QTransform::TxTranslate || shift.dx() != std::floor(shift.dx()) ||
         shift.dy() != std::floor(shift.dy()) || device.devicePixelRatio() != 1 || device.depth() != 32 ||
-        painter->compositionMode() != QPainter::CompositionMode_SourceOver || painter->opacity() != 1)
+        painter->compositionMode() != QPainter::CompositionMode_SourceOver || painter->opacity() != 1 ||
+        painter->pen().brush().style() != Qt::SolidPattern)
         return false;
     const QRect onDevice = row.translated(int(shift.dx()), int(shift.dy()));
     if (onDevice.isEmpty() || !device.rect().contains(onDevice))
