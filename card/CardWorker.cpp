@@ -60,7 +60,7 @@ qint64 CardWorker::readInto(const QString& path, char* bytes, qint64 maxBytes, r
     // what the parse of a full card takes. Only a regular file is read (a link to one is followed:
     // the card's volume may be linked), opened without waiting, so a FIFO or a device never holds
     // the card's thread; a file larger than the card can hold is read no further than that.
-    const regularfile::Outcome o = regularfile::readInto(QFile::encodeName(path).toStdString(), bytes,
+    const regularfile::Outcome o = regularfile::readInto(QFile::encodeName(path).constData(), bytes,
                                                          static_cast<std::size_t>(std::max<qint64>(maxBytes, 0)),
                                                          regularfile::Links::Follow);
     if (outcome)

@@ -20,13 +20,16 @@ namespace {
 
 #ifdef _WIN32
 
+std::wstring wide(const char* path) {
+    return std::filesystem::path(reinterpret_cast<const char8_t*>(path)).wstring();
+}
 std::wstring wide(const std::string& path) {
-    return std::filesystem::path(reinterpret_cast<const char8_t*>(path.c_str())).wstring();
+    return wide(path.c_str());
 }
 
 // Opens the file for reading. A link is opened as itself when links are refused (and then
 // refused), a FIFO or a device is told by its file type; neither blocks on Windows.
-Outcome openRead(const std::string& path, Links links, HANDLE& handle) {
+Outcome openRead(const char* path, Links links, HANDLE& handle) {
     Outcome o;
     DWORD flags = FILE_ATTRIBUTE_NORMAL;
     if (links == Links::Refuse)
@@ -78,20 +81,20 @@ Outcome openRead(const std::string& path, Links links, HANDLE& handle) {
 // Opens the file for reading without waiting: O_NONBLOCK makes the open of a FIFO return at once,
 // O_NOFOLLOW refuses a link, and the file's type is then looked at on the open file itself, so that
 // nothing swapped in between a check and the open can be read.
-Outcome openRead(const std::string& path, Links links, int& fd) {
+Outcome openRead(const char* path, Links links, int& fd) {
     Outcome o;
     int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
     if (links == Links::Refuse)
         flags |= O_NOFOLLOW;
     do
-        fd = ::open(path.c_str(), flags);
+        fd = ::open(path, flags);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         const int e = errno;
         struct stat st{};
         if (e == ENOENT || e == ENOTDIR) {
             o.status = Status::Missing;
-        } else if (e == ELOOP && links == Links::Refuse && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        } else if (e == ELOOP && links == Links::Refuse && ::lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
             o.status = Status::Link;
         } else if (e == ENXIO) { // a socket, or a FIFO opened for writing only
             o.status = Status::NotRegular;
@@ -174,7 +177,7 @@ struct OpenFile {
 // Opens the file and checks its size against the bound before anything is read, so that a 2 GB
 // sparse file is refused at once.
 Outcome openChecked(const std::string& path, std::size_t maxBytes, Links links, OpenFile& file) {
-    Outcome o = openRead(path, links, file.handle);
+    Outcome o = openRead(path.c_str(), links, file.handle);
     if (o.ok() && o.size > maxBytes)
         o.status = Status::TooLarge;
     return o;
@@ -219,6 +222,10 @@ Outcome read(const std::string& path, std::size_t maxBytes, Links links, std::st
 }
 
 Outcome readInto(const std::string& path, char* buffer, std::size_t capacity, Links links) {
+    return readInto(path.c_str(), buffer, capacity, links);
+}
+
+Outcome readInto(const char* path, char* buffer, std::size_t capacity, Links links) {
     OpenFile file;
     Outcome o = openRead(path, links, file.handle);
     if (!o.ok())

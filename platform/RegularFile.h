@@ -38,6 +38,8 @@ Outcome read(const std::string& path, std::size_t maxBytes, Links links, std::st
 // Reads at most `capacity` bytes of the file into `buffer`: the start of a larger file (a card's file
 // is read no further than the card can hold, however large the file claims to be).
 Outcome readInto(const std::string& path, char* buffer, std::size_t capacity, Links links);
+// The same for a path given as a NUL-ended string (no copy of it is made).
+Outcome readInto(const char* path, char* buffer, std::size_t capacity, Links links);
 
 // What lies at the path, without following a link.
 enum class Kind { Missing, Regular, Link, Other };

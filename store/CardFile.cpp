@@ -153,12 +153,13 @@ namespace {
 // Whether the record's text and the slot's decoding are one buffer that nobody else holds: then a
 // new decoding is written into it for both, with no hand-over. A copy taken elsewhere (a channel's
 // view, a forwarder's cache) is a third holder and keeps what it held. The count is read with
-// acquire order: a holder on another thread that let go has finished reading the buffer.
+// acquire order: a holder on another thread that let go has finished reading the buffer. The
+// record's length needs no test: a string that shares a buffer cannot be made shorter without
+// detaching from it, so one that shares the slot's has the slot's kTextLength.
 bool onlyRecordAndSlotHold(QString& text, QString& kept) {
     QArrayDataPointer<char16_t>& t = text.data_ptr();
     QArrayDataPointer<char16_t>& k = kept.data_ptr();
-    return t.data() == k.data() && t.d_ptr() == k.d_ptr() && t.size == MessageRecord::kTextLength &&
-           k.d_ptr()->ref_.loadAcquire() == 2;
+    return t.data() == k.data() && t.d_ptr() == k.d_ptr() && k.d_ptr()->ref_.loadAcquire() == 2;
 }
 
 // A record whose slot holds the text of the last reading, given that decoding.
