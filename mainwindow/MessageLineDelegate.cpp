@@ -247,13 +247,20 @@ MessageLineDelegate::Laid& MessageLineDelegate::laidOut(const QString& text, con
     return *it;
 }
 
+int MessageLineDelegate::picturesKept() const {
+    return static_cast<int>(std::count_if(layouts_.cbegin(), layouts_.cend(),
+                                          [](const Laid& kept) { return !kept.picture.isNull(); }));
+}
+
 void MessageLineDelegate::dropOldestPictures() const {
-    // The quarter drawn longest ago goes.
+    // Counted afresh (a line laid out again takes its picture with it), then, when there are as
+    // many as are kept, the quarter drawn longest ago goes. The picture about to be made counts.
     std::vector<quint64> drawn;
     for (const Laid& kept : std::as_const(layouts_))
         if (!kept.picture.isNull())
             drawn.push_back(kept.pictureDrawn);
-    if (drawn.empty())
+    pictures_ = static_cast<int>(drawn.size()) + 1;
+    if (pictures_ <= kMostPictures)
         return;
     const auto cut = drawn.begin() + static_cast<std::ptrdiff_t>(drawn.size() / 4);
     std::nth_element(drawn.begin(), cut, drawn.end());

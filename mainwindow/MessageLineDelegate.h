@@ -32,8 +32,9 @@ public:
 
     // How many lines were laid out whole since the delegate was made (each kept line costs one).
     int wholeLayouts() const { return wholeLayouts_; }
-    // How many rows were drawn by copying a kept picture.
+    // How many rows were drawn by copying a kept picture, and how many pictures are kept.
     int picturesCopied() const { return picturesCopied_; }
+    int picturesKept() const;
 
     // Where a line's number column starts: after the marker, which is either two blanks or one
     // character; -1 when the three characters there are not blanks and digits followed by a blank.

@@ -206,6 +206,33 @@ TEST(MessageLinePainting, KeptGlyphsDrawWhatTheWholeLineLaidOutDraws) {
     }
 }
 
+// A list longer than the pictures kept, scrolled through twice a page at a time (each page drawn
+// twice, so that its lines get pictures): the pictures stay bounded, the rows drawn from the ones
+// kept are still the whole lines' pixels.
+TEST(MessageLinePainting, KeepsPicturesOfTheRowsDrawnLastOnly) {
+    Lists lists(designedFont(fontnames::Gothic, 9.75));
+    for (QListWidget* list : {&lists.ours, &lists.plain})
+        list->resize(900, 40 * 14);
+    std::vector<MessageRecord> card = messages(400, 0);
+    const QStringList lines = linesOf(card);
+    for (QListWidget* list : {&lists.ours, &lists.plain}) {
+        list->addItems(lines);
+        list->doItemsLayout();
+    }
+    for (int round = 0; round < 2; ++round)
+        for (int top = 0; top < lines.size(); top += 30) {
+            for (QListWidget* list : {&lists.ours, &lists.plain})
+                list->scrollToItem(list->item(top), QAbstractItemView::PositionAtTop);
+            for (int twice = 0; twice < 2; ++twice) {
+                const QImage a = lists.ours.viewport()->grab().toImage();
+                const QImage b = lists.plain.viewport()->grab().toImage();
+                ASSERT_EQ(a, b) << "rows from " << top << ", round " << round;
+            }
+            EXPECT_LE(lists.delegate->picturesKept(), 128);
+        }
+    EXPECT_GT(lists.delegate->picturesCopied(), 300);
+}
+
 TEST(MessageLinePainting, FindsTheNumberColumnOfListLinesOnly) {
     const struct {
         QString line;
