@@ -22,7 +22,7 @@ for messages in 10 100 411; do
         counts+=("$(callgrind_annotate "$work/out" 2>/dev/null | awk '/PROGRAM TOTALS/ {gsub(",", "", $1); print $1}')")
     done
     awk -v m="$messages" -v r="${counts[0]}" -v f="${counts[1]}" 'BEGIN {
-        printf "%3d messages: reading %.0f instructions, floor %.0f, ratio %.2f (goal: at most 1.10)\n",
+        printf "%3d messages: reading %.0f instructions, floor %.0f, ratio %.3f (goal: at most 1.10)\n",
             m, r / 200, f / 200, r / f
     }'
 done

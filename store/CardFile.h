@@ -43,6 +43,13 @@ inline constexpr qsizetype kLargestFile = kHeaderSize + qsizetype{kMessageTableS
 int parseCardFile(QByteArrayView file, CardFileHeader& header, std::vector<MessageRecord>& table,
                   DecodedSlots* known = nullptr);
 
+// How a reading through the kept slots copies and compares the slots' text fields: in the widest
+// pieces the processor has (32 bytes where it has the instructions, else 16; chosen once), or in
+// 16-byte ones whatever it has. Both give the same table; the tests read with each.
+enum class Pieces { Widest, Sixteen };
+int parseCardFile(QByteArrayView file, CardFileHeader& header, std::vector<MessageRecord>& table,
+                  DecodedSlots* known, Pieces pieces);
+
 // Decodes one slot's text field into `text`: the bytes up to the first NUL (at most 100), decoded
 // from code page 932 and padded with blanks to MessageRecord::kTextLength characters.
 void decodeSlotText(QByteArrayView field, QString& text);

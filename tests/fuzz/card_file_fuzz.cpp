@@ -40,5 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(cardfile::parseCardFile(changed, header, fresh) == again);
     for (int p = 0; p < again; ++p)
         FUZZ_CHECK(table[static_cast<std::size_t>(p)].Text == fresh[static_cast<std::size_t>(p)].Text);
+
+    // The same two readings in 16-byte pieces, whatever the processor has.
+    DecodedSlots sixteen;
+    std::vector<MessageRecord> narrow(kMessageTableSize);
+    cardfile::parseCardFile(file, header, narrow, &sixteen, cardfile::Pieces::Sixteen);
+    FUZZ_CHECK(cardfile::parseCardFile(changed, header, narrow, &sixteen, cardfile::Pieces::Sixteen) == again);
+    for (int p = 0; p < again; ++p)
+        FUZZ_CHECK(narrow[static_cast<std::size_t>(p)].Text == fresh[static_cast<std::size_t>(p)].Text);
     return 0;
 }

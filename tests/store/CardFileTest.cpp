@@ -285,17 +285,19 @@ TEST(CardFile, EveryPlaceOfTheNulReadsAsTheCodecDecodesTheBytesBeforeIt) {
         {"one byte other, late in the text", 5, 'q', true},
         {"the first texts again", 0, '\xA0'},
     };
-    DecodedSlots known;
-    Read r;
-    for (const Reading& reading : readings) {
-        const QByteArray file = image(reading.shift, reading.after, reading.marked);
-        ASSERT_EQ(cardfile::parseCardFile(file, r.header, r.table, &known), 101) << reading.name;
-        const Read fresh = readImage(file);
-        for (int length = 0; length <= 100; ++length) {
-            const auto p = static_cast<size_t>(length);
-            EXPECT_EQ(r.table[p].Text, expected(length, reading.shift, reading.marked))
-                << reading.name << ", " << length << " bytes";
-            EXPECT_EQ(fresh.table[p].Text, r.table[p].Text) << reading.name << ", " << length << " bytes";
+    for (const cardfile::Pieces pieces : {cardfile::Pieces::Widest, cardfile::Pieces::Sixteen}) {
+        DecodedSlots known;
+        Read r;
+        for (const Reading& reading : readings) {
+            const QByteArray file = image(reading.shift, reading.after, reading.marked);
+            ASSERT_EQ(cardfile::parseCardFile(file, r.header, r.table, &known, pieces), 101) << reading.name;
+            const Read fresh = readImage(file);
+            for (int length = 0; length <= 100; ++length) {
+                const auto p = static_cast<size_t>(length);
+                EXPECT_EQ(r.table[p].Text, expected(length, reading.shift, reading.marked))
+                    << reading.name << ", " << length << " bytes, pieces " << static_cast<int>(pieces);
+                EXPECT_EQ(fresh.table[p].Text, r.table[p].Text) << reading.name << ", " << length << " bytes";
+            }
         }
     }
     // Byte 100 is never text, even where it would be the trail byte of a lead byte at 99.
