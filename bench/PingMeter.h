@@ -25,6 +25,8 @@ public:
         double waitMs = 0; // ready to run, waiting for a core
         long voluntary = 0;
         long involuntary = 0;
+        int cpuBefore = -1; // the processor the thread was on before the gap and after it
+        int cpuAfter = -1;
         double asleepMs() const { return std::max(0.0, wallMs - cpuMs - waitMs); }
         double startNs() const { return static_cast<double>(endNs) - wallMs * 1e6; }
     };
@@ -77,6 +79,8 @@ private:
         g.waitMs = static_cast<double>(now.waitNs - last_.waitNs) / 1e6;
         g.voluntary = now.voluntary - last_.voluntary;
         g.involuntary = now.involuntary - last_.involuntary;
+        g.cpuBefore = last_.cpu;
+        g.cpuAfter = now.cpu;
         gaps_.push_back(g.wallMs);
         accounts_.push_back(g);
         last_ = now;

@@ -1,11 +1,17 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <thread>
 #include <cstdio>
 #include <ctime>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -23,6 +29,7 @@ struct ThreadTimes {
     int64_t waitNs = 0;
     long voluntary = 0;
     long involuntary = 0;
+    int cpu = -1; // the processor it ran on when read
 
     static int64_t monotonicNs() {
         timespec t{};
@@ -50,6 +57,7 @@ public:
     ThreadTimes read() const {
         ThreadTimes t;
         t.wallNs = ThreadTimes::monotonicNs();
+        t.cpu = sched_getcpu();
         t.cpuNs = ThreadTimes::threadCpuNs();
         t.waitNs = waitNs(schedstat_);
         rusage usage{};
@@ -137,4 +145,87 @@ struct MachineTicks {
         }
         return m;
     }
+};
+
+// The host's steal of each processor of a virtual machine over time: a thread of its own reads
+// /proc/stat every 5 ms (the kernel counts steal in ticks of 10 ms, so a figure is good to a tick).
+// A thread that slept far past its timer on a processor the host held meanwhile was held off by the
+// host, not by this machine's scheduler.
+class StealSampler {
+public:
+    void start() {
+        running_ = true;
+        thread_ = std::thread([this] {
+            while (running_) {
+                Sample s;
+                s.wallNs = ThreadTimes::monotonicNs();
+                s.steal = readSteal();
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    samples_.push_back(std::move(s));
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+    }
+    void stop() {
+        running_ = false;
+        if (thread_.joinable())
+            thread_.join();
+    }
+    ~StealSampler() { stop(); }
+    // The steal of processor `cpu` between two moments, in ms (whole ticks).
+    double stealMs(int cpu, int64_t fromNs, int64_t toNs) const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const Sample* before = nullptr;
+        const Sample* after = nullptr;
+        for (const Sample& s : samples_) {
+            if (s.wallNs <= fromNs)
+                before = &s;
+            if (s.wallNs >= toNs) {
+                after = &s;
+                break;
+            }
+        }
+        if (!before || !after || cpu < 0 || static_cast<size_t>(cpu) >= before->steal.size() ||
+            static_cast<size_t>(cpu) >= after->steal.size())
+            return 0;
+        const long ticks = sysconf(_SC_CLK_TCK);
+        return static_cast<double>(after->steal[static_cast<size_t>(cpu)] - before->steal[static_cast<size_t>(cpu)]) *
+               1000.0 / static_cast<double>(ticks > 0 ? ticks : 100);
+    }
+
+private:
+    struct Sample {
+        int64_t wallNs = 0;
+        std::vector<unsigned long long> steal; // by processor
+    };
+    static std::vector<unsigned long long> readSteal() {
+        std::vector<unsigned long long> steal;
+        FILE* f = std::fopen("/proc/stat", "r");
+        if (!f)
+            return steal;
+        char line[512];
+        while (std::fgets(line, sizeof line, f)) {
+            if (std::strncmp(line, "cpu", 3) != 0)
+                break;
+            if (line[3] == ' ')
+                continue; // the machine's total
+            unsigned cpu = 0;
+            unsigned long long v[8] = {};
+            if (std::sscanf(line, "cpu%u %llu %llu %llu %llu %llu %llu %llu %llu", &cpu, &v[0], &v[1], &v[2], &v[3],
+                            &v[4], &v[5], &v[6], &v[7]) == 9) {
+                if (steal.size() <= cpu)
+                    steal.resize(cpu + 1);
+                steal[cpu] = v[7];
+            }
+        }
+        std::fclose(f);
+        return steal;
+    }
+
+    std::atomic<bool> running_ = false;
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    std::vector<Sample> samples_;
 };

@@ -13,7 +13,8 @@
 //     their 99th percentile, the longest (goal: at most 16 ms) and how many exceeded 16 ms;
 //   - where the time of each gap over 16 ms went: the window thread's own processor time across it
 //     (the program's work), its wait for a core (ready to run while others held every core), its
-//     sleep (a blocking call, or the host of a virtual machine holding the processor), whether it
+//     sleep (a blocking call, or the host of a virtual machine holding the processor: the host's
+//     steal of the thread's processor across the gap is given), whether it
 //     fell during a check, and the longest event the thread dispatched in it; beside the wall-clock
 //     gaps, the longest stretches of the thread's own work alone, labelled as such;
 //   - every thread of the process with its processor time and its wait for a core, and the share of
@@ -184,7 +185,12 @@ double loadAverage() {
 // check's start until its dialog is up).
 void reportGaps(const std::vector<PingMeter::Gap>& all, int64_t runStartNs,
                 const std::vector<std::pair<int64_t, int64_t>>& checks,
-                const std::vector<TimedApplication::Dispatch>& dispatches) {
+                const std::vector<TimedApplication::Dispatch>& dispatches, const StealSampler& steal) {
+    // The host's steal of the processor the thread was on, before or after the gap, across it.
+    const auto stolen = [&](const PingMeter::Gap& g) {
+        const auto from = static_cast<int64_t>(g.startNs());
+        return std::max(steal.stealMs(g.cpuBefore, from, g.endNs), steal.stealMs(g.cpuAfter, from, g.endNs));
+    };
     constexpr double kFrameMs = 16.0;
     std::vector<PingMeter::Gap> run;
     double startLongest = 0;
@@ -218,8 +224,10 @@ void reportGaps(const std::vector<PingMeter::Gap>& all, int64_t runStartNs,
     double cpu = 0;
     double wait = 0;
     double asleep = 0;
+    double hostSteal = 0;
     int duringChecks = 0;
     for (const PingMeter::Gap& g : longGaps) {
+        hostSteal += std::min(stolen(g), g.asleepMs());
         cpu += g.cpuMs;
         wait += g.waitMs;
         asleep += g.asleepMs();
@@ -232,6 +240,9 @@ void reportGaps(const std::vector<PingMeter::Gap>& all, int64_t runStartNs,
                 100 * wait / std::max(1e-9, cpu + wait + asleep), asleep,
                 100 * asleep / std::max(1e-9, cpu + wait + asleep), duringChecks,
                 longGaps.size() - static_cast<size_t>(duringChecks));
+    std::printf("  of their sleep, the virtual machine's host held the thread's processor (steal, in 10 ms ticks) "
+                "for %.0f ms\n",
+                hostSteal);
     // Beside the wall-clock gaps, never in their place: how long the window thread itself was busy
     // across one gap, the stall the program's own work makes; and the same with its sleep counted
     // (a blocking call is the program's too, as is the ping's own 2 ms wait).
@@ -246,7 +257,8 @@ void reportGaps(const std::vector<PingMeter::Gap>& all, int64_t runStartNs,
         longGaps.resize(15);
     if (!longGaps.empty())
         std::printf("  the longest gaps (s into the run: wall = own processor + wait for a core + asleep ms, context "
-                    "switches involuntary/voluntary; where; the longest event dispatched in it):\n");
+                    "switches involuntary/voluntary; the host's steal of the thread's processor across it; where; the "
+                    "longest event dispatched in it):\n");
     for (const PingMeter::Gap& g : longGaps) {
         const int check = atCheck(g);
         const TimedApplication::Dispatch* longest = nullptr;
@@ -259,8 +271,9 @@ void reportGaps(const std::vector<PingMeter::Gap>& all, int64_t runStartNs,
             std::snprintf(where, sizeof where, "check %d", check);
         else
             std::snprintf(where, sizeof where, "between checks");
-        std::printf("    %7.2f s: %6.1f = %5.1f + %5.1f + %5.1f ms, %ld/%ld; %s", (g.startNs() - static_cast<double>(runStartNs)) / 1e9,
-                    g.wallMs, g.cpuMs, g.waitMs, g.asleepMs(), g.involuntary, g.voluntary, where);
+        std::printf("    %7.2f s: %6.1f = %5.1f + %5.1f + %5.1f ms, %ld/%ld; steal %.0f ms; %s",
+                    (g.startNs() - static_cast<double>(runStartNs)) / 1e9, g.wallMs, g.cpuMs, g.waitMs, g.asleepMs(),
+                    g.involuntary, g.voluntary, stolen(g), where);
         if (longest)
             std::printf("; %s, %.1f ms wall, %.1f ms processor", longest->what.constData(), longest->wallMs, longest->cpuMs);
         std::printf("\n");
@@ -396,6 +409,9 @@ int main(int argc, char** argv) {
     const MachineTicks machineBefore = MachineTicks::now();
     const std::string groups = "scheduling group of the program " + autogroupOf(getpid()) +
                                (hogs.empty() ? std::string() : ", of the spinning processes " + autogroupOf(std::abs(hogs.front())));
+    StealSampler steal;
+    if (ping)
+        steal.start();
     const int64_t runStartNs = ThreadTimes::monotonicNs();
     app.recording = true;
     pace.start();
@@ -403,6 +419,7 @@ int main(int argc, char** argv) {
     app.recording = false;
     if (ping)
         meter.stop();
+    steal.stop();
     const MachineTicks machineAfter = MachineTicks::now();
     const double loadAfter = loadAverage();
     const std::vector<ProcessThread> threads = processThreads();
@@ -482,6 +499,6 @@ int main(int argc, char** argv) {
     std::printf("window thread's 2 ms ping over the run: %zu gaps, 99th percentile %.1f ms, longest %.1f ms "
                 "(goal: at most 16 ms), %ld over 16 ms\n",
                 gaps.size(), quantile(gaps, 0.99), quantile(gaps, 1.0), PingMeter::longerThan(gaps, 16.0));
-    reportGaps(meter.accounts(), runStartNs, checkSpans, app.dispatches);
+    reportGaps(meter.accounts(), runStartNs, checkSpans, app.dispatches, steal);
     return 0;
 }
