@@ -390,13 +390,16 @@ private:
         std::uint16_t* const chain = chain_.fill(static_cast<std::size_t>(count));
         // Every page walks the whole chain here: a link is read as the unsigned 16 bits it is (a
         // negative one is then out of range as well), and the test of a slot is one unsigned compare.
-        const unsigned char* const links = bytes_.data() + kHeaderSize - kSlotSize + kNextSlot;
+        // The links are reached from the first slot's: a pointer one slot before the image's start
+        // would lie outside its buffer.
+        const unsigned char* const links = bytes_.data() + kHeaderSize + kNextSlot;
         unsigned slot = static_cast<std::uint16_t>(get16(kFirstSlotOffset));
         for (int i = 0; i < count; ++i) {
-            if (slot - 1 >= static_cast<unsigned>(kCapacity))
+            const unsigned index = slot - 1;
+            if (index >= static_cast<unsigned>(kCapacity))
                 return false;
             chain[i] = static_cast<std::uint16_t>(slot);
-            slot = getU16(links + static_cast<std::size_t>(slot) * kSlotSize);
+            slot = getU16(links + static_cast<std::size_t>(index) * kSlotSize);
         }
         return slot == 0;
     }
