@@ -24,6 +24,7 @@ namespace {
 std::atomic<bool> stopSignalled{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 std::atomic<int> wakeWriteEnd{-1};
+static_assert(std::atomic<int>::is_always_lock_free);
 int wakeReadEnd = -1;
 struct sigaction formerInt, formerTerm;
 
