@@ -41,6 +41,21 @@ extern "C" void onStopSignal(int) {
 }
 #endif
 
+// Where a line cut at `length` bytes ends: before the last character when the cut falls inside it
+// (the input is UTF-8), so that no half of a character is handed out to be read as another one.
+// Bytes that are no UTF-8 are cut where they are.
+std::size_t afterLastWholeCharacter(const char* bytes, std::size_t length) {
+    std::size_t lead = length;
+    while (lead > 0 && length - lead < 4 && (static_cast<unsigned char>(bytes[lead - 1]) & 0xC0) == 0x80)
+        --lead;
+    if (lead == 0)
+        return length;
+    --lead; // the byte before the continuation bytes at the end: the last character's first
+    const unsigned char first = static_cast<unsigned char>(bytes[lead]);
+    const std::size_t needs = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+    return length - lead < needs ? lead : length;
+}
+
 } // namespace
 
 FeedInput::FeedInput(int fd) : fd_(fd), buffer_(kLongestLine + kBlock) {
@@ -136,11 +151,14 @@ std::optional<QByteArrayView> FeedInput::nextLine() {
             if (line.endsWith('\r'))
                 line.chop(1);
             // The whole of a line longer than the longest may be in the buffer: it is cut all the same.
-            return line.first(std::min(line.size(), static_cast<qsizetype>(kLongestLine)));
+            if (line.size() > static_cast<qsizetype>(kLongestLine))
+                line.truncate(static_cast<qsizetype>(afterLastWholeCharacter(line.data(), kLongestLine)));
+            return line;
         }
         if (waiting >= kLongestLine) {
             // A line this long is cut, and what the buffer holds of it beyond the cut is passed over.
-            const QByteArrayView line(data + begin_, static_cast<qsizetype>(kLongestLine));
+            const QByteArrayView line(data + begin_,
+                                      static_cast<qsizetype>(afterLastWholeCharacter(data + begin_, kLongestLine)));
             begin_ = end_;
             if (skippingRest_)
                 continue;

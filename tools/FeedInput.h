@@ -23,8 +23,8 @@ public:
     FeedInput& operator=(const FeedInput&) = delete;
 
     // The next line without its line end, valid until the next call; nothing at the end of the input
-    // or once a stop signal has arrived. A line longer than kLongestLine is cut there and the rest of
-    // it passed over.
+    // or once a stop signal has arrived. A line longer than kLongestLine is cut there, before a
+    // character the cut falls inside, and the rest of it passed over.
     std::optional<QByteArrayView> nextLine();
 
     // True when a signal, not the end of the input, stopped the feed.

@@ -405,6 +405,27 @@ TEST(FeedInputTest, LinesAcrossReadsWithTheirEndsAndOverlongLinesCut) {
     expected.push_back(longest.substr(0, FeedInput::kLongestLine));
     input += std::string(3 * FeedInput::kLongestLine, 'M') + "\n"; // cut once, however long
     expected.push_back(std::string(FeedInput::kLongestLine, 'M'));
+    // A cut inside a character of two, three or four bytes falls before it, read with its line end
+    // or long before; a character that ends at the cut is kept.
+    const std::string kana = "\xE3\x81\x82", accent = "\xC3\xA9", beyond = "\xF0\x9F\x98\x80";
+    const struct {
+        std::size_t before;
+        std::string character;
+        std::size_t after;
+        std::size_t kept;
+    } cuts[] = {
+        {FeedInput::kLongestLine - 1, kana, 10, FeedInput::kLongestLine - 1},
+        {FeedInput::kLongestLine - 2, kana, 10, FeedInput::kLongestLine - 2},
+        {FeedInput::kLongestLine - 3, kana, 10, FeedInput::kLongestLine},
+        {FeedInput::kLongestLine - 1, accent, 2 * FeedInput::kLongestLine, FeedInput::kLongestLine - 1},
+        {FeedInput::kLongestLine - 3, beyond, 2 * FeedInput::kLongestLine, FeedInput::kLongestLine - 3},
+        {FeedInput::kLongestLine - 4, beyond, 2 * FeedInput::kLongestLine, FeedInput::kLongestLine},
+    };
+    for (const auto& cut : cuts) {
+        const std::string line = std::string(cut.before, 'C') + cut.character + std::string(cut.after, 'c');
+        input += line + "\n";
+        expected.push_back(line.substr(0, cut.kept));
+    }
     input += "after the long lines\nno line end at the end";
     expected.emplace_back("after the long lines");
     expected.emplace_back("no line end at the end");
