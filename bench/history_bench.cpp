@@ -78,6 +78,7 @@ const std::vector<ScanCase>& scanCases() {
         {"qz", {QStringLiteral("ＱＺ便 至急"), QStringLiteral("荷物 Qz-12"), QStringLiteral("qZ")}},
         {"鰯鰹鰺", {}},
         {"鱒鮭鯖", {QStringLiteral("荷物鱒鮭鯖あり"), QStringLiteral("X鱒鮭鯖"), QStringLiteral("鱒鮭鯖")}},
+        {"ゑ", {}},
     };
     return cases;
 }
@@ -285,6 +286,8 @@ BENCHMARK_CAPTURE(scanSearch, latin1_none, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(scanSearch, latin2_few, 5)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(scanSearch, word3_both_sides_over_none, 6)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(scanSearch, word3_both_sides_over_few, 7)->Unit(benchmark::kMillisecond);
+// A hiragana: its one form's first byte begins every hiragana of the texts.
+BENCHMARK_CAPTURE(scanSearch, hiragana1_none, 8)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(scanWord, kanji_none, "鰻")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(scanWord, kana_none, "ヴ")->Unit(benchmark::kMillisecond);
 BENCHMARK(recordReading)->Unit(benchmark::kMillisecond)->Iterations(20);

@@ -131,8 +131,6 @@ bool containsAll(std::u16string_view folded, const QStringList& foldedWords) {
 
 Cp932Word::Cp932Word(QStringView foldedWord) {
     const Sources& s = sources();
-    for (int b = 0; b < 256; ++b)
-        kind_[b] = cp932::isLeadByte(static_cast<unsigned char>(b)) ? 1 : 0;
     for (const QChar c : foldedWord) {
         std::vector<Form>& forms = steps_.emplace_back();
         if (!c.isSurrogate()) // beyond the basic plane: no character of code page 932
@@ -141,26 +139,10 @@ Cp932Word::Cp932Word(QStringView foldedWord) {
         if (forms.empty())
             possible_ = false;
     }
-    if (steps_.empty())
-        return;
-    auto setPair = [this](unsigned first, unsigned second) {
-        const unsigned pair = first << 8 | second;
-        pairs_[pair >> 6] |= quint64(1) << (pair & 63);
-    };
-    for (const Form& f : steps_.front()) {
-        kind_[f.bytes[0]] |= 2;
-        onlyFirstByte_ = onlyFirstByte_ == -1 || onlyFirstByte_ == f.bytes[0] ? f.bytes[0] : -2;
-        if (f.size == 2)
-            setPair(f.bytes[0], f.bytes[1]);
-        else if (steps_.size() == 1)
-            for (unsigned second = 0; second < 256; ++second)
-                setPair(f.bytes[0], second);
-        else
-            for (const Form& g : steps_[1])
-                setPair(f.bytes[0], g.bytes[0]);
-    }
-    if (onlyFirstByte_ < 0)
-        onlyFirstByte_ = -1;
+    if (!steps_.empty())
+        for (const Form& f : steps_.front())
+            if (std::find(lastBytes_.begin(), lastBytes_.end(), f.bytes[f.size - 1]) == lastBytes_.end())
+                lastBytes_.push_back(f.bytes[f.size - 1]);
 }
 
 bool Cp932Word::matchesFrom(size_t step, const unsigned char* at, const unsigned char* end) const {
@@ -173,43 +155,41 @@ bool Cp932Word::matchesFrom(size_t step, const unsigned char* at, const unsigned
     return false;
 }
 
-// The bytes are searched for a form of the word at any byte, which the compiler and the C library
-// make fast; only where a form is there does the text's walk from character to character tell
-// whether it begins a character (a trail byte can equal a lead byte, an ASCII one or a half-width
-// kana). The walk goes on from where it stopped, so it passes each byte once at most.
+// The bytes are searched for the last byte of each form of the word's first character (for a
+// character of two bytes a trail byte, far rarer in a text than its lead byte: one lead byte begins
+// every hiragana), which the C library does many bytes at a time. Only where the rest of a form and
+// of the word is there do the bytes before it tell whether the form begins a character (a trail
+// byte can equal a lead byte, an ASCII one or a half-width kana).
 bool Cp932Word::mayBeIn(const char* text, qsizetype bytes) const {
     if (!possible_)
         return false;
     if (steps_.empty())
         return true;
-    const auto* at = reinterpret_cast<const unsigned char*>(text);
-    const unsigned char* const end = at + bytes;
-    const unsigned char* aligned = at; // the first byte of a character, at or before `at`
-    auto beginsACharacter = [&](const unsigned char* p) {
-        while (aligned < p)
-            aligned += 1 + (kind_[*aligned] & 1);
-        return aligned == p;
+    const auto* const begin = reinterpret_cast<const unsigned char*>(text);
+    const unsigned char* const end = begin + bytes;
+    // A byte that cannot lead a character of two bytes ends a character (it is one, or the trail of
+    // one); the lead bytes after it pair up from there, so a byte after an even number of them
+    // begins a character.
+    auto beginsACharacter = [begin](const unsigned char* p) {
+        const unsigned char* at = p;
+        while (at > begin && cp932::isLeadByte(at[-1]))
+            --at;
+        return (p - at) % 2 == 0;
     };
-    if (onlyFirstByte_ >= 0) {
-        const int first = onlyFirstByte_;
-        while (at < end) {
-            at = static_cast<const unsigned char*>(std::memchr(at, first, static_cast<size_t>(end - at)));
+    for (const unsigned char last : lastBytes_) {
+        for (const unsigned char* at = begin; at < end; ++at) {
+            at = static_cast<const unsigned char*>(std::memchr(at, last, static_cast<size_t>(end - at)));
             if (!at)
-                return false;
-            if (matchesFrom(0, at, end) && beginsACharacter(at))
-                return true;
-            ++at;
+                break;
+            for (const Form& f : steps_.front()) {
+                const unsigned char* const first = at - (f.size - 1);
+                if (f.bytes[f.size - 1] == last && first >= begin && first[0] == f.bytes[0] &&
+                    matchesFrom(1, at + 1, end) && beginsACharacter(first))
+                    return true;
+            }
         }
-        return false;
     }
-    // Forms with several first bytes (a letter's cases and widths, a kana's widths): the two bytes at
-    // each place tell first whether a form can begin there.
-    for (; end - at >= 2; ++at) {
-        const unsigned pair = static_cast<unsigned>(at[0]) << 8 | at[1];
-        if ((pairs_[pair >> 6] >> (pair & 63) & 1) && matchesFrom(0, at, end) && beginsACharacter(at))
-            return true;
-    }
-    return at < end && (kind_[*at] & 2) && matchesFrom(0, at, end) && beginsACharacter(at);
+    return false;
 }
 
 QString fold(QStringView text) {

@@ -54,11 +54,7 @@ private:
     bool matchesFrom(size_t step, const unsigned char* at, const unsigned char* end) const;
 
     std::vector<std::vector<Form>> steps_; // the forms of each character of the word
-    // Of each byte: bit 0 set for a lead byte (a character of two bytes), bit 1 for the first byte of
-    // a form of the word's first character.
-    std::array<unsigned char, 256> kind_{};
-    std::array<quint64, 1024> pairs_{}; // of each two bytes, whether a form can begin with them
-    int onlyFirstByte_ = -1; // the first byte of every form of the first character, when they share it
+    std::vector<unsigned char> lastBytes_; // the last bytes of the forms of its first character
     bool possible_ = true;
 };
 

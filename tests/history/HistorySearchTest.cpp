@@ -152,6 +152,7 @@ TEST(HistorySearch, EveryTextThatHoldsAWordHoldsOneOfItsForms) {
     } cases[] = {
         {u"陰", u"a", false},   {u"餌", u"A", false},   {u"陰a", u"a", true},  {u"餌b", u"ab", false},
         {u"宛ﾞ", u"ガ", false}, {u"宛ｶﾞ", u"ガ", true}, {u"演魁", u"炎", false}, {u"炎魁", u"炎", true},
+        {u"演演魁", u"炎", false}, {u"演炎", u"炎", true}, {u"x演演炎", u"炎", true}, {u"ｱ演演魁", u"炎", false},
         {u"ｶﾞ", u"ガ", true},   {u"ガ", u"ｶﾞ", true},   {u"ｶ", u"ガ", false},  {u"ｶﾞ", u"カ", true /* the full check tells */},
         {u"ＡＢ", u"ab", true}, {u"aＢ", u"AB", true},  {u"ab", u"ac", false}, {u"〜", u"~", true},
     };
