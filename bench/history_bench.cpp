@@ -161,6 +161,25 @@ void scanSearch(benchmark::State& state, int which) {
         state.SkipWithError("the search did not find the pages that hold the word");
 }
 
+// The floor of those searches: the same walk over every text, newest first, with a test of each
+// that SQLite makes itself and that no text passes (the least a scan of the texts can cost).
+void scanFloor(benchmark::State& state) {
+    scanArchive();
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(archivePath() + QStringLiteral(".scan")).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_exec(db, "PRAGMA mmap_size = 4294967296; PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, "SELECT id FROM pages WHERE id BETWEEN -9223372036854775808 AND 9223372036854775807"
+                           " AND length(text) < 0 ORDER BY id DESC LIMIT 200", -1, &s, nullptr);
+    for (auto _ : state) {
+        while (sqlite3_step(s) == SQLITE_ROW) {
+        }
+        sqlite3_reset(s);
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+}
+
 void sizes(benchmark::State& state) {
     HistoryArchive& a = archive();
     {
@@ -278,6 +297,7 @@ BENCHMARK_CAPTURE(firstPage, word1_index, QStringLiteral("様"))->Unit(benchmark
 BENCHMARK_CAPTURE(firstPage, word2_index, QStringLiteral("99"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(firstPage, word2_and_word3, QStringLiteral("東京 会議室"))->Unit(benchmark::kMillisecond);
 // Through a connection for reading, the word in more terms than the text index is asked for.
+BENCHMARK(scanFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(scanSearch, kanji1_none, 0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(scanSearch, kanji1_few, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(scanSearch, kana1_none, 2)->Unit(benchmark::kMillisecond);
