@@ -997,8 +997,9 @@ std::optional<QString> HistoryArchive::indexQuery(const QStringList& words) {
             groups.append(anyOf(either));
             continue;
         }
-        // A word of one or two characters: the terms it lies in. When there are too many (a common
-        // word, found early by the scan) it is left to the scan; when there are none, no text holds it.
+        // A word of one or two characters: the terms it lies in. When there are too many it is left
+        // to the scan, which finds a common word early and reads every text for a rare one (an OR of
+        // that many terms would cost more: some 60 us a term); when there are none, no text holds it.
         const std::optional<QStringList> terms =
             vocabulary(23, "SELECT term FROM trigrams WHERE term >= ?1 AND term <= ?1 || char(1114111, 1114111)"
                            " UNION SELECT term FROM trigrams"
