@@ -98,8 +98,9 @@ bool sameText(const DecodedSlots::Field& kept, const char* field) {
 // Copies the field's pieces into `kept` and returns the length of its text: the bytes before the
 // first NUL, at most 100 (a field without a NUL is cut there). The NUL is found without a branch on
 // where it lies: a text's length differs from page to page, and a mispredicted branch for each
-// slot would cost more than all seven pieces.
-qsizetype keepText(DecodedSlots::Field& kept, const char* field) {
+// slot would cost more than all seven pieces. Kept out of line, also in the chain that takes every
+// other call inline: inline, the reading of a full card took a tenth more time.
+[[gnu::noinline]] qsizetype keepText(DecodedSlots::Field& kept, const char* field) {
 #if defined(__SSE2__)
     // Bits 0 to 63: bytes 0 to 63; bits 64 to 99: bytes 64 to 99, and bit 100 for the cut.
     std::uint64_t nuls[2] = {0, std::uint64_t{1} << 36};
