@@ -64,7 +64,6 @@ void MessageLineDelegate::resetFor(const QFont& font) const {
         numberGlyphs_.clear();
         numberAdvance_ = 0;
         numberFontChecked_ = false;
-        numberInkLeft_ = 0;
         numberInkRight_ = 0;
         inkFont_ = QRawFont();
         blankGlyphs_.clear();
@@ -153,7 +152,6 @@ MessageLineDelegate::Laid MessageLineDelegate::layOut(const QString& text, const
                         const QRectF ink = raw.boundingRect(g);
                         if (ink.isEmpty())
                             continue;
-                        numberInkLeft_ = std::min(numberInkLeft_, ink.left());
                         numberInkRight_ = std::max(numberInkRight_, ink.right());
                     }
                 }

@@ -97,8 +97,7 @@ private:
     mutable int pictures_ = 0;
     mutable quint64 draws_ = 0;
     mutable int picturesCopied_ = 0;
-    // The extent of the ink of the blank and the digits about their origin, in the number font.
-    mutable qreal numberInkLeft_ = 0;
+    // How far right of its origin the ink of the blank or any digit reaches, in the number font.
     mutable qreal numberInkRight_ = 0;
     mutable QSize rowSize_;
     mutable QFont rowFont_;
