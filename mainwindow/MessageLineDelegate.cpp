@@ -1,5 +1,6 @@
 #include "mainwindow/MessageLineDelegate.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QImage>
 #include <QPaintEngine>
@@ -250,17 +251,27 @@ int MessageLineDelegate::picturesKept() const {
                                           [](const Laid& kept) { return !kept.picture.isNull(); }));
 }
 
-void MessageLineDelegate::dropOldestPictures() const {
-    // Counted afresh (a line laid out again takes its picture with it), then, when there are as
-    // many as are kept, the quarter drawn longest ago goes. The picture about to be made counts.
+int MessageLineDelegate::mostPicturesFor(const QStyleOptionViewItem& option) {
+    const auto* view = qobject_cast<const QAbstractScrollArea*>(option.widget);
+    const int shown = view ? view->viewport()->height() : option.widget ? option.widget->height() : 0;
+    // The rows on screen, the two cut at its edges counted.
+    const int rows = option.rect.height() > 0 ? shown / option.rect.height() + 2 : 0;
+    return 2 * rows;
+}
+
+void MessageLineDelegate::dropOldestPictures(int most) const {
+    // Counted afresh (a line laid out again takes its picture with it), then, when there are more
+    // than `most`, the oldest go until three quarters of `most` are left (a list made smaller loses
+    // the pictures it no longer has room for at once). The picture about to be made counts.
     std::vector<quint64> drawn;
     for (const Laid& kept : std::as_const(layouts_))
         if (!kept.picture.isNull())
             drawn.push_back(kept.pictureDrawn);
     pictures_ = static_cast<int>(drawn.size()) + 1;
-    if (pictures_ <= kMostPictures)
+    if (pictures_ <= most)
         return;
-    const auto cut = drawn.begin() + static_cast<std::ptrdiff_t>(drawn.size() / 4);
+    const auto keep = static_cast<std::ptrdiff_t>(std::max(0, most - most / 4 - 1));
+    const auto cut = drawn.end() - keep - 1;
     std::nth_element(drawn.begin(), cut, drawn.end());
     for (Laid& kept : layouts_)
         if (!kept.picture.isNull() && kept.pictureDrawn <= *cut) {
@@ -269,8 +280,9 @@ void MessageLineDelegate::dropOldestPictures() const {
         }
 }
 
-bool MessageLineDelegate::drawPicture(QPainter* painter, const QRect& row, QPoint text, Laid& laid) const {
-    if (laid.numbered && !laid.numberApart)
+bool MessageLineDelegate::drawPicture(QPainter* painter, const QRect& row, QPoint text, Laid& laid,
+                                      int mostPictures) const {
+    if ((laid.numbered && !laid.numberApart) || mostPictures <= 0)
         return false;
     // The row must be plain 32-bit pixels of an image the painter reaches by a whole-pixel shift.
     QPaintEngine* engine = painter->paintEngine();
@@ -304,8 +316,8 @@ bool MessageLineDelegate::drawPicture(QPainter* painter, const QRect& row, QPoin
     }
     if (laid.picture.isNull() || laid.picture.size() != row.size() || laid.picture.format() != device.format() ||
         laid.pictureGround != ground || laid.picturePen != pen || laid.pictureText != place) {
-        if (laid.picture.isNull() && ++pictures_ > kMostPictures)
-            dropOldestPictures();
+        if (laid.picture.isNull() && ++pictures_ > mostPictures)
+            dropOldestPictures(mostPictures);
         // The glyphs drawn over the ground as the painter would draw them on the row itself.
         laid.picture = QImage(row.size(), device.format());
         laid.picture.fill(ground);
@@ -360,7 +372,7 @@ void MessageLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const int top = option.rect.top() + (option.rect.height() - qRound(text.height)) / 2;
     painter->setClipRect(option.rect);
     const QPoint at(option.rect.left() + margin, top);
-    if (!drawPicture(painter, option.rect, at, text)) {
+    if (!drawPicture(painter, option.rect, at, text, mostPicturesFor(option))) {
         for (const QGlyphRun& run : text.before)
             painter->drawGlyphRun(at, run);
         if (text.numbered) {

@@ -65,7 +65,7 @@ private:
     // Draws the line's kept picture (made first when it has none for this row) and the number over
     // it; false where the row is not one colour of a plain image in device pixels, where the
     // picture cannot be told apart from drawing the glyphs: the caller then draws the glyphs.
-    bool drawPicture(QPainter* painter, const QRect& row, QPoint text, Laid& laid) const;
+    bool drawPicture(QPainter* painter, const QRect& row, QPoint text, Laid& laid, int mostPictures) const;
     Laid layOut(const QString& text, const QFont& font, qsizetype column) const;
     // Puts `digits` into `laid`'s number column; false when a digit was not seen in the font's
     // number columns (the line is then laid out whole).
@@ -90,10 +90,12 @@ private:
     mutable QRawFont inkFont_;
     mutable QHash<quint32, bool> blankGlyphs_;
     mutable int wholeLayouts_ = 0;
-    // Pictures are kept for the rows drawn last only (each is a row of the list in pixels): past
-    // this many, the quarter drawn longest ago goes. More than a tall window's rows.
-    static constexpr int kMostPictures = 128;
-    void dropOldestPictures() const;
+    // Pictures are kept for the rows drawn last only (each is a row of the list in pixels): at most
+    // twice the rows the list shows (those on screen and as many again to scroll back to), so their
+    // memory is bounded by twice the list's area on screen and a tall list never makes and drops
+    // pictures at every paint. Past that, the quarter drawn longest ago goes.
+    static int mostPicturesFor(const QStyleOptionViewItem& option);
+    void dropOldestPictures(int most) const;
     mutable int pictures_ = 0;
     mutable quint64 draws_ = 0;
     mutable int picturesCopied_ = 0;

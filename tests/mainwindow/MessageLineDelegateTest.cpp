@@ -228,9 +228,30 @@ TEST(MessageLinePainting, KeepsPicturesOfTheRowsDrawnLastOnly) {
                 const QImage b = lists.plain.viewport()->grab().toImage();
                 ASSERT_EQ(a, b) << "rows from " << top << ", round " << round;
             }
-            EXPECT_LE(lists.delegate->picturesKept(), 128);
+            // At most twice the rows the list shows (its 40 and the two cut at its edges).
+            EXPECT_LE(lists.delegate->picturesKept(),
+                      2 * (lists.ours.viewport()->height() / lists.ours.sizeHintForRow(0) + 2));
         }
     EXPECT_GT(lists.delegate->picturesCopied(), 300);
+}
+
+// A list tall enough to show 200 rows at once: every row has its picture after two paints, and the
+// next paint copies them all (pictures kept for fewer rows than the list shows would be made and
+// dropped at every paint).
+TEST(MessageLinePainting, KeepsAPictureOfEveryRowATallListShows) {
+    Lists lists(designedFont(fontnames::Gothic, 9.75));
+    const QStringList lines = linesOf(messages(200, 0));
+    for (QListWidget* list : {&lists.ours, &lists.plain}) {
+        list->addItems(lines);
+        list->resize(900, list->sizeHintForRow(0) * 200 + 2 * list->frameWidth() + 4);
+        list->doItemsLayout();
+    }
+    lists.expectSamePixels("first");
+    lists.expectSamePixels("second");
+    const int copiedBefore = lists.delegate->picturesCopied();
+    lists.expectSamePixels("third");
+    EXPECT_EQ(lists.delegate->picturesCopied() - copiedBefore, 200);
+    EXPECT_EQ(lists.delegate->picturesKept(), 200);
 }
 
 TEST(MessageLinePainting, FindsTheNumberColumnOfListLinesOnly) {
