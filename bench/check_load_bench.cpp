@@ -123,8 +123,9 @@ public:
     };
     using QApplication::QApplication;
     bool notify(QObject* receiver, QEvent* event) override {
-        // Only the window thread's own dispatches: the card's and the writer's threads dispatch here too.
-        if (depth_ > 0 || !recording || QThread::currentThread() != thread())
+        // Only the window thread's own dispatches: the card's and the writer's threads dispatch here too,
+        // and are turned away before they read depth_ and recording, which only the window thread keeps.
+        if (QThread::currentThread() != thread() || depth_ > 0 || !recording)
             return QApplication::notify(receiver, event);
         const int64_t wall = ThreadTimes::monotonicNs();
         const int64_t cpu = ThreadTimes::threadCpuNs();
