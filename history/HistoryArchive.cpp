@@ -729,6 +729,9 @@ HistoryArchive::Recorded HistoryArchive::record(const QString& folder, const std
         result.error = lastError();
         resetStatements();
         exec("ROLLBACK");
+        // The terms this reading put into the vocabulary went with it: the next page that holds one
+        // must put it there again, or a word inside it would be taken for one that no text holds.
+        vocabulary_.clear();
         return result;
     };
 

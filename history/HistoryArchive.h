@@ -165,5 +165,5 @@ private:
     // Per folder, the pages its last reading held, by key: a reading that changes nothing touches
     // nothing on disk.
     QHash<QString, QHash<Key, Known>> onCard_;
-    QSet<QString> vocabulary_; // trigrams this connection has put into the vocabulary
+    QSet<QString> vocabulary_; // terms of the vocabulary table this connection put there (none of a rolled-back reading)
 };

@@ -98,6 +98,36 @@ TEST(HistoryRecording, EveryNumberCallTypeAndStateIsKeptExactly) {
     EXPECT_EQ(next.count(HistoryQuery{.state = HistoryQuery::State::Unread}), 0);
 }
 
+// A reading that fails part way (here the file refuses its second page; a full disk does the same)
+// leaves nothing of itself: recorded again, its pages are found by every word, as any page is.
+TEST(HistoryRecording, AReadingRecordedAgainAfterOneThatFailedIsFoundByEveryWord) {
+    ArchiveFixture f;
+    auto exec = [&f](const char* sql) {
+        sqlite3* db = nullptr;
+        sqlite3_open(QFile::encodeName(f.path()).constData(), &db);
+        const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        return rc;
+    };
+    ASSERT_EQ(exec("CREATE TRIGGER refuse BEFORE INSERT ON pages WHEN (SELECT count(*) FROM pages) > 0"
+                   " BEGIN SELECT RAISE(ABORT, 'refused'); END"),
+              SQLITE_OK);
+    const QStringList texts{QStringLiteral("別の頁"), QStringLiteral("鯛の件")}; // newest first
+    const std::vector<MessageRecord> card{cardPage(2, texts[0], at(1, 9, 1)), cardPage(1, texts[1], at(1, 9, 0))};
+    EXPECT_NE(f.archive.recordReading(f.card(), card, 1).status, HistoryArchive::Status::Ok);
+    EXPECT_EQ(f.archive.pageCount(), 0);
+    ASSERT_EQ(exec("DROP TRIGGER refuse"), SQLITE_OK);
+    ASSERT_EQ(f.archive.recordReading(f.card(), card, 2).added, 2);
+    for (const QString& text : texts)
+        for (qsizetype from = 0; from < text.size(); ++from)
+            for (qsizetype length = 1; from + length <= text.size(); ++length) {
+                const QString word = text.mid(from, length);
+                EXPECT_EQ(f.texts(HistoryQuery{.text = word}),
+                          word == u"の" ? texts : QStringList{text})
+                    << word.toStdString();
+            }
+}
+
 TEST(HistoryRecording, ACardClearedAndPagedAgainGivesNewPagesUnderRepeatedNumbers) {
     ArchiveFixture f;
     f.archive.recordReading(f.card(), {cardPage(1, QStringLiteral("会議は十時"), at(1, 9, 0)),
