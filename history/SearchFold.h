@@ -38,7 +38,10 @@ bool containsAllCp932(const char* text, qsizetype bytes, const QStringList& fold
 // (ｶﾞ for ガ). A text whose fold holds the word holds one of these forms at the start of one of its
 // characters; a match there is where the text may hold it (a half-width kana before a sound mark
 // folds otherwise), which the full check then tells. Matches begin only where a character begins,
-// never at the second byte of a double-byte character.
+// never at the second byte of a double-byte character. The forms are the codes cp932::encode writes,
+// which is how the archive keeps a text (the bytes it holds read back as that text): a character's
+// other codes (the rows that are only ever read, a symbol's second code) are not looked for, nor bytes
+// that decode to the default character (a pair no character holds, a lead byte alone).
 class Cp932Word {
 public:
     explicit Cp932Word(QStringView foldedWord);

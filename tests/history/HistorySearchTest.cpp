@@ -167,6 +167,26 @@ TEST(HistorySearch, EveryTextThatHoldsAWordHoldsOneOfItsForms) {
     EXPECT_FALSE(searchfold::Cp932Word(u"\uAC00").possible());
 }
 
+// A card may write a character in a code other than the one this program writes (the rows that are
+// only ever read, a symbol's second code): its page is found by that character all the same.
+TEST(HistorySearch, ACharacterInAnyOfItsCodesOnTheCardIsFound) {
+    ArchiveFixture f;
+    const struct {
+        const char* bytes;
+        const char16_t* word;
+    } cases[] = {
+        {"\xED\x40\x82\xCC\x8C\x8F", u"纊"}, {"\x87\x90\x82\xCC\x8C\x8F", u"≒"}, {"\xFA\x4A\x82\xCC\x8C\x8F", u"Ⅰの"},
+        {"\xEE\xF9\x82\xCC\x8C\x8F", u"￢の件"}, {"\xEE\xFA\x82\xCC\x8C\x8F", u"￤"},
+    };
+    std::vector<MessageRecord> card;
+    for (int i = 0; i < static_cast<int>(std::size(cases)); ++i)
+        card.insert(card.begin(), cardPage(i, cp932::decode(cases[i].bytes), at(1 + i)));
+    ASSERT_EQ(f.archive.recordReading(QStringLiteral("/card"), card, 1).added, static_cast<int>(std::size(cases)));
+    for (const auto& c : cases)
+        EXPECT_EQ(f.texts(HistoryQuery{.text = QString::fromUtf16(c.word)}), QStringList{cp932::decode(c.bytes)})
+            << QString::fromUtf16(c.word).toStdString();
+}
+
 TEST(HistorySearch, DateRangeCallTypeAndStateCombine) {
     ArchiveFixture f;
     std::vector<MessageRecord> card{
