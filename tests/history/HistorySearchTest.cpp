@@ -241,6 +241,21 @@ TEST(HistorySearch, CommonAndRareShortWordsAreFoundAlike) {
     EXPECT_EQ(first[0].number, 299);
 }
 
+// A word of three characters at an odd place lies between two terms of its text; where the terms
+// on one side are too many to ask for, the other side alone finds it, and only where it stands.
+TEST(HistorySearch, AThreeCharacterWordBesideTooManyTermsIsFoundWhereItStands) {
+    ArchiveFixture f;
+    std::vector<MessageRecord> card;
+    for (int i = 0; i < HistoryArchive::kMostShortWordTerms + 44; ++i) // each "Xです" a term ending in "です"
+        card.insert(card.begin(), cardPage(i, QChar(char16_t(0x4E00 + i)) + QStringLiteral("です"), at(1 + i / 24, i % 24)));
+    card.insert(card.begin(), cardPage(1000, QStringLiteral("雨ですねえ"), at(20))); // its "雨です" sorts last
+    card.insert(card.begin(), cardPage(1001, QStringLiteral("ますねえ"), at(21)));
+    f.archive.recordReading(QStringLiteral("/card"), card, 1);
+    EXPECT_EQ(f.texts(HistoryQuery{.text = QStringLiteral("ですね")}), QStringList{QStringLiteral("雨ですねえ")});
+    EXPECT_EQ(f.texts(HistoryQuery{.text = QStringLiteral("すねえ")}),
+              (QStringList{QStringLiteral("ますねえ"), QStringLiteral("雨ですねえ")}));
+}
+
 TEST(HistorySearch, PagesFollowEachOtherWithoutGapOrRepeat) {
     ArchiveFixture f;
     std::vector<MessageRecord> card;
