@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -83,6 +84,26 @@ TEST(frmInform, OkAndEscCloseTheDialogAndAnotherAnnouncementOpensTheSameWindow) 
     EXPECT_EQ(dialog.winId(), window);
     EXPECT_EQ(finished, (QList<int>{QDialog::Accepted, QDialog::Rejected}));
     dialog.close();
+}
+
+// The title bar's close asks the dialog's window to close, as the window manager does: the dialog
+// answers it as Esc (one result, Rejected), the window really closes, and the next announcement
+// shows the dialog again.
+TEST(frmInform, TheTitleBarsCloseClosesItOnceAndTheNextAnnouncementShowsItAgain) {
+    frmInform dialog;
+    QList<int> finished;
+    QObject::connect(&dialog, &QDialog::finished, &dialog, [&](int result) { finished.append(result); });
+    dialog.announce();
+    ASSERT_TRUE(dialog.isVisible());
+    ASSERT_NE(dialog.windowHandle(), nullptr);
+    EXPECT_TRUE(dialog.windowHandle()->close());
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(finished, QList<int>{QDialog::Rejected});
+    dialog.announce();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(openInformDialogs(), 1);
+    dialog.close();
+    EXPECT_EQ(finished, (QList<int>{QDialog::Rejected, QDialog::Rejected}));
 }
 
 TEST(frmInform, AnnouncesAfterTheSoundAndStaysOneDialog) {
